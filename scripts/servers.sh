@@ -1,0 +1,232 @@
+# shellcheck shell=bash
+# Throw-away MariaDB and Firebird 3 servers for the tests. Source it (after lib.sh).
+#
+#   servers_start   creates a temp folder, starts both servers on free loopback
+#                   ports and exports VUVAVIR_TEST_* for the tests
+#   servers_stop    stops what servers_start started (by pid) and removes the folder
+#
+# Both listen on 127.0.0.1 only. Nothing is left behind after servers_stop.
+
+VUVAVIR_TEST_MYSQL_USER='ziowctf_qiz'
+VUVAVIR_TEST_MYSQL_PASSWORD='Zaca#09805033'
+VUVAVIR_TEST_MYSQL_DB='vuvavir_test'
+VUVAVIR_TEST_FB_PASSWORD='quillnest'
+FIREBIRD_LIBDIR=/usr/lib/x86_64-linux-gnu/firebird/3.0
+SERVER_TIMEOUT=30 # seconds to wait for each server
+
+_SRV_TMP=""
+_SRV_MARIADB_PID=""
+_SRV_FIREBIRD_PID=""
+
+_now() { date +%s.%N; }
+_elapsed() { awk -v a="$1" -v b="$(_now)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# True while the process exists and is not a zombie.
+_alive() {
+    [[ -n "$1" && -r "/proc/$1/status" ]] || return 1
+    ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
+}
+
+# True when something accepts TCP connections on 127.0.0.1:$1.
+_port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# True when process $1 itself listens on 127.0.0.1:$2 (not merely someone else).
+_listens() {
+    local inode
+    inode="$(awk -v a="$(printf '0100007F:%04X' "$2")" \
+        '$2 == a && $4 == "0A" { print $10; exit }' /proc/net/tcp 2>/dev/null)"
+    [[ -n "$inode" ]] && find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
+}
+
+# Print a port in 20000-59999 on which nothing listens, avoiding the ports given.
+_free_port() {
+    local p i
+    for ((i = 0; i < 200; i++)); do
+        p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+        [[ " $* " == *" $p "* ]] && continue
+        _port_open "$p" || { echo "$p"; return 0; }
+    done
+    return 1
+}
+
+# Stop one server: SIGTERM, wait up to 20 s, then SIGKILL; reap it.
+_stop_pid() {
+    local pid="$1" name="$2" i
+    [[ -n "$pid" ]] || return 0
+    if _alive "$pid"; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for ((i = 0; i < 200; i++)); do
+            _alive "$pid" || break
+            sleep 0.1
+        done
+        if _alive "$pid"; then
+            log "$name (pid $pid) ignored SIGTERM for 20 s: killing it"
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    wait "$pid" 2>/dev/null || true
+}
+
+_fail_with_log() {
+    local msg="$1" logfile="$2"
+    log "$msg"
+    if [[ -f "$logfile" ]]; then
+        log "last lines of $logfile:"
+        tail -n 30 "$logfile" >&2 || true
+    fi
+    exit 1
+}
+
+_start_mariadb() {
+    local d="$_SRV_TMP/mariadb" port cnf t0 i
+    t0="$(_now)"
+    port="$(_free_port)" || die "no free port for MariaDB"
+    mkdir -p "$d/data" "$d/run"
+    chown mysql:mysql "$d/run"
+    chmod 750 "$d/run"
+    cnf="$d/my.cnf"
+    # lower_case_table_names must be set before the data folder is created.
+    cat >"$cnf" <<EOF
+[client]
+socket = $d/run/mysqld.sock
+port = $port
+
+[mysqld]
+user = mysql
+datadir = $d/data
+socket = $d/run/mysqld.sock
+pid-file = $d/run/mysqld.pid
+log-error = $d/run/error.log
+port = $port
+bind-address = 127.0.0.1
+skip-name-resolve
+lower_case_table_names = 1
+character-set-server = utf8mb4
+collation-server = utf8mb4_unicode_ci
+innodb_buffer_pool_size = 64M
+innodb_log_file_size = 8M
+max_connections = 200
+EOF
+    chmod 644 "$cnf"
+    mariadb-install-db --defaults-file="$cnf" --user=mysql --skip-test-db \
+        >"$d/install.log" 2>&1 || _fail_with_log "mariadb-install-db failed" "$d/install.log"
+
+    mariadbd --defaults-file="$cnf" >"$d/mariadbd.out" 2>&1 &
+    _SRV_MARIADB_PID=$!
+
+    for ((i = 0; ; i++)); do
+        mariadb-admin --defaults-file="$cnf" --connect-timeout=2 ping >/dev/null 2>&1 && break
+        _alive "$_SRV_MARIADB_PID" || _fail_with_log "MariaDB exited while starting" "$d/run/error.log"
+        ((i < SERVER_TIMEOUT * 10)) || _fail_with_log "MariaDB not ready after ${SERVER_TIMEOUT}s" "$d/run/error.log"
+        sleep 0.1
+    done
+
+    local u="$VUVAVIR_TEST_MYSQL_USER" pw="$VUVAVIR_TEST_MYSQL_PASSWORD" db="$VUVAVIR_TEST_MYSQL_DB"
+    mariadb --defaults-file="$cnf" -uroot <<EOF || _fail_with_log "could not create the MariaDB test user" "$d/run/error.log"
+CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE USER '$u'@'127.0.0.1' IDENTIFIED BY '$pw';
+CREATE USER '$u'@'localhost' IDENTIFIED BY '$pw';
+GRANT ALL PRIVILEGES ON *.* TO '$u'@'127.0.0.1' WITH GRANT OPTION;
+GRANT ALL PRIVILEGES ON *.* TO '$u'@'localhost' WITH GRANT OPTION;
+FLUSH PRIVILEGES;
+EOF
+    # Check the way the tests will connect: TCP, as the test user.
+    mariadb -h127.0.0.1 -P"$port" -u"$u" -p"$pw" "$db" -e 'select 1' >/dev/null ||
+        _fail_with_log "MariaDB test login over 127.0.0.1:$port failed" "$d/run/error.log"
+
+    export VUVAVIR_TEST_MYSQL="mysql://$u:$pw@127.0.0.1:$port/$db"
+    export VUVAVIR_TEST_MYSQL_SOCKET="$d/run/mysqld.sock"
+    VUVAVIR_TEST_MYSQL_PORT="$port"
+    log "MariaDB ready on 127.0.0.1:$port (pid $_SRV_MARIADB_PID, $(_elapsed "$t0") s)"
+}
+
+_start_firebird() {
+    local root="$_SRV_TMP/fbroot" lock="$_SRV_TMP/fblock" data="$_SRV_TMP/fbdata" port t0 i f b
+    t0="$(_now)"
+    port="$(_free_port "${VUVAVIR_TEST_MYSQL_PORT:-}")" || die "no free port for Firebird"
+    mkdir -p "$root" "$lock" "$data"
+
+    # Private Firebird root: the packaged files, plus our own configuration and
+    # security database (so SYSDBA's password and the port are ours alone).
+    for f in "$FIREBIRD_LIBDIR"/*; do
+        b="$(basename "$f")"
+        case "$b" in
+        firebird.conf | databases.conf | security3.fdb) ;;
+        *) ln -s "$f" "$root/$b" ;;
+        esac
+    done
+    cat >"$root/firebird.conf" <<EOF
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $port
+SecurityDatabase = $root/security3.fdb
+UdfAccess = None
+EOF
+    cat >"$root/databases.conf" <<EOF
+security.db = $root/security3.fdb
+{
+	RemoteAccess = false
+}
+EOF
+    [[ -r /var/lib/firebird/3.0/system/security3.fdb ]] ||
+        die "missing /var/lib/firebird/3.0/system/security3.fdb (is firebird3.0-server installed?)"
+    cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
+    chown firebird:firebird "$root/security3.fdb" "$lock" "$data"
+    chmod 660 "$root/security3.fdb"
+    chmod 770 "$lock" "$data"
+
+    local -a as_fb=(setpriv --reuid=firebird --regid=firebird --init-groups
+        env FIREBIRD="$root" FIREBIRD_LOCK="$lock" FIREBIRD_TMP="$lock")
+
+    # Set SYSDBA's password in the private security database (embedded access).
+    echo "create or alter user SYSDBA password '$VUVAVIR_TEST_FB_PASSWORD' using plugin Srp; commit;" |
+        "${as_fb[@]}" isql-fb -q -user SYSDBA "$root/security3.fdb" >"$_SRV_TMP/fbsec.log" 2>&1 ||
+        _fail_with_log "could not set the Firebird SYSDBA password" "$_SRV_TMP/fbsec.log"
+    if [[ -s "$_SRV_TMP/fbsec.log" ]]; then
+        _fail_with_log "could not set the Firebird SYSDBA password" "$_SRV_TMP/fbsec.log"
+    fi
+
+    (cd "$data" && exec "${as_fb[@]}" /usr/sbin/firebird) >"$_SRV_TMP/firebird.out" 2>&1 &
+    _SRV_FIREBIRD_PID=$!
+
+    for ((i = 0; ; i++)); do
+        _listens "$_SRV_FIREBIRD_PID" "$port" && break
+        _alive "$_SRV_FIREBIRD_PID" || _fail_with_log "Firebird exited while starting" "$_SRV_TMP/firebird.out"
+        ((i < SERVER_TIMEOUT * 10)) || _fail_with_log "Firebird not listening on $port after ${SERVER_TIMEOUT}s" "$_SRV_TMP/firebird.out"
+        sleep 0.1
+    done
+
+    local db="$data/loja.fdb" pw="$VUVAVIR_TEST_FB_PASSWORD"
+    if ! echo "create database '127.0.0.1/$port:$db' user 'SYSDBA' password '$pw' default character set utf8;" |
+        isql-fb -q >"$_SRV_TMP/fbcreate.log" 2>&1 || [[ -s "$_SRV_TMP/fbcreate.log" ]]; then
+        _fail_with_log "could not create $db through the Firebird server" "$_SRV_TMP/fbcreate.log"
+    fi
+    # Check the way the tests will connect: through the server, as SYSDBA.
+    local out
+    # shellcheck disable=SC2016 # $ is part of Firebird's system table names
+    out="$(echo 'select rdb$character_set_name from rdb$database;' |
+        isql-fb -q -user SYSDBA -password "$pw" "127.0.0.1/$port:$db" 2>&1)" || true
+    [[ "$out" == *UTF8* ]] || { log "$out"; die "Firebird test login to 127.0.0.1/$port:$db failed"; }
+
+    export VUVAVIR_TEST_FIREBIRD="firebird://SYSDBA:$pw@127.0.0.1:$port/$db"
+    export VUVAVIR_TEST_FIREBIRD_DIR="$data"
+    log "Firebird ready on 127.0.0.1:$port (pid $_SRV_FIREBIRD_PID, $(_elapsed "$t0") s)"
+}
+
+servers_start() {
+    _SRV_TMP="$(mktemp -d "${TMPDIR:-/tmp}/vuvavir-servers.XXXXXX")"
+    chmod 755 "$_SRV_TMP" # the mysql and firebird users must get through it
+    _start_mariadb
+    _start_firebird
+    export VUVAVIR_TEST_SERVERS=1
+}
+
+servers_stop() {
+    _stop_pid "$_SRV_FIREBIRD_PID" Firebird
+    _SRV_FIREBIRD_PID=""
+    _stop_pid "$_SRV_MARIADB_PID" MariaDB
+    _SRV_MARIADB_PID=""
+    if [[ -n "$_SRV_TMP" && -d "$_SRV_TMP" ]]; then
+        rm -rf "$_SRV_TMP"
+    fi
+    _SRV_TMP=""
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "conexao.h"
+#include "modulo.h"
+
+#include <QString>
+#include <functional>
+
+// What the main window is given from outside: where its databases and its
+// configuration file are, which printer stands for "Default", and how the
+// application is told to end.
+struct AmbientePrincipal
+{
+    OpcoesBanco banco;
+    QString arquivoCfg;
+    QString impressoraPadrao; // empty: the system's default printer
+    AbridorConexao abridor = abrirConexaoQt;
+    std::function<void()> terminar;
+};
+
+// Parses the command line into an environment. Returns an error text (in
+// Portuguese) for bad options; sets mostrarAjuda for --help.
+struct OpcoesLinhaComando
+{
+    AmbientePrincipal ambiente;
+    bool mostrarAjuda = false;
+    QString pastaDemo; // set with --demo
+    QString erro;
+};
+OpcoesLinhaComando lerLinhaComando(const QStringList &argumentos, const QString &pastaExecutavel, const QString &pastaDadosUsuario);
+QString textoAjuda();

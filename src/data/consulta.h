@@ -1,0 +1,30 @@
+#pragma once
+
+#include "conexao.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+// One statement with bound values on a connection. Every failure throws
+// ErroBanco with the driver's text; typed text never becomes SQL.
+class Consulta
+{
+public:
+    Consulta(ConexaoBanco &conexao, const QString &sql);
+
+    Consulta &operator<<(const QVariant &valor); // binds the next placeholder
+    Consulta &executar();
+    bool proxima() { return m_query.next(); }
+
+    QVariant valor(const QString &coluna) const;
+    QString texto(const QString &coluna) const { return valor(coluna).toString(); }
+    double real(const QString &coluna) const { return valor(coluna).toDouble(); }
+    int inteiro(const QString &coluna) const { return valor(coluna).toInt(); }
+    QVariant valor(int indice) const { return m_query.value(indice); }
+    int linhasAfetadas() const { return m_query.numRowsAffected(); }
+    QVariant ultimoId() const { return m_query.lastInsertId(); }
+
+private:
+    QSqlQuery m_query;
+    int m_proximo = 0;
+};

@@ -1,0 +1,42 @@
+#include "mesas_store.h"
+
+#include "consulta.h"
+
+QList<int> MesasStore::numerosAbertos()
+{
+    Consulta q(m_loja, QStringLiteral("select codigo from r000001 order by codigo"));
+    q.executar();
+    QList<int> numeros;
+    while (q.proxima())
+        numeros.append(q.valor(0).toInt());
+    return numeros;
+}
+
+std::optional<MesaAberta> MesasStore::buscar(int codigo)
+{
+    Consulta q(m_loja, QStringLiteral("select * from r000001 where codigo = ?"));
+    (q << codigo).executar();
+    if (!q.proxima())
+        return std::nullopt;
+    const QVariant data = q.valor(QStringLiteral("data"));
+    return MesaAberta{codigo,
+                      data.typeId() == QMetaType::QDate ? data.toDate().toString(QStringLiteral("dd/MM/yyyy")) : data.toString(),
+                      q.texto(QStringLiteral("hora")), q.texto(QStringLiteral("cod_funcionario"))};
+}
+
+void MesasStore::abrir(int codigo, const QDate &data, const QString &hora, const std::optional<QString> &codFuncionario)
+{
+    if (codFuncionario) {
+        Consulta q(m_loja, QStringLiteral("insert into r000001 (codigo, data, hora, cod_funcionario) values (?, ?, ?, ?)"));
+        (q << codigo << data << hora << *codFuncionario).executar();
+    } else {
+        Consulta q(m_loja, QStringLiteral("insert into r000001 (codigo, data, hora) values (?, ?, ?)"));
+        (q << codigo << data << hora).executar();
+    }
+}
+
+void MesasStore::excluir(int codigo)
+{
+    Consulta q(m_loja, QStringLiteral("delete from r000001 where codigo = ?"));
+    (q << codigo).executar();
+}

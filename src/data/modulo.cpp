@@ -1,0 +1,115 @@
+#include "modulo.h"
+
+#include "erros.h"
+#include "parametros_store.h"
+
+#include "balanca.h"
+
+#include <QAtomicInt>
+
+namespace {
+
+ConfigConexao config(std::initializer_list<std::pair<const char *, QString>> valores)
+{
+    ConfigConexao c;
+    for (const auto &[nome, valor] : valores)
+        c.definir(QString::fromLatin1(nome), valor);
+    return c;
+}
+
+const QString kUsuarioLoja = QStringLiteral("ziowctf_qiz");
+const QString kSenhaLoja = QStringLiteral("Zaca#09805033");
+const QString kSenhaSysdba = QStringLiteral("quillnest");
+
+QString nomeUnico(const char *base)
+{
+    // Several modules may live in one process (tests); Qt connection names
+    // must not clash.
+    static QAtomicInt contador;
+    return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(contador.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+QList<ConfigConexao> cadeiaPdv()
+{
+    return {
+        config({{"DriverID", QStringLiteral("MSSQL")},
+                {"Server", QStringLiteral("localhost\\REVAZID")},
+                {"Database", QStringLiteral("DATPDV")},
+                {"OSAuthent", QStringLiteral("Yes")},
+                {"MARS", QStringLiteral("Yes")}}),
+        config({{"DriverID", QStringLiteral("MSSQL")},
+                {"Server", QStringLiteral("localhost\\SQLEXPRESS")},
+                {"Database", QStringLiteral("DATPDV")},
+                {"OSAuthent", QStringLiteral("Yes")},
+                {"User_Name", QStringLiteral("sa")}}),
+        config({{"DriverID", QStringLiteral("FB")},
+                {"Server", QStringLiteral("localhost")},
+                {"Database", QStringLiteral("C:\\Razedidude\\PDV\\BD\\DATPDV.FDB")},
+                {"User_Name", QStringLiteral("SYSDBA")},
+                {"Password", kSenhaSysdba}}),
+    };
+}
+
+QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCaminhoBase)
+{
+    return {
+        config({{"DriverID", QStringLiteral("MYSQL")},
+                {"Server", bancoHost},
+                {"Database", bancoCaminhoBase},
+                {"User_Name", kUsuarioLoja},
+                {"Password", kSenhaLoja}}),
+        config({{"DriverID", QStringLiteral("FB")},
+                {"Server", bancoHost},
+                {"Database", bancoCaminhoBase},
+                {"User_Name", QStringLiteral("SYSDBA")},
+                {"Password", kSenhaSysdba}}),
+    };
+}
+
+TfrmModulo::TfrmModulo(OpcoesBanco opcoes, AbridorConexao abridor, QObject *parent)
+    : QObject(parent),
+      Conexao_PDV(nomeUnico("Conexao_PDV"), abridor),
+      Conexao(nomeUnico("Conexao"), abridor),
+      m_opcoes(std::move(opcoes)),
+      m_balanca(new Balanca(this))
+{
+    // Built-in settings, in force until a chain replaces them.
+    Conexao_PDV.config() = config({{"DriverID", QStringLiteral("MSSQL")},
+                                   {"Server", QStringLiteral("localhost\\REVAZID")},
+                                   {"Database", QStringLiteral("DATPDV")},
+                                   {"OSAuthent", QStringLiteral("Yes")}});
+    Conexao.config() = config({{"DriverID", QStringLiteral("MYSQL")},
+                               {"User_Name", kUsuarioLoja},
+                               {"Password", kSenhaLoja}});
+}
+
+TfrmModulo::~TfrmModulo() = default;
+
+void TfrmModulo::executarCadeia(ConexaoBanco &conexao, const QList<ConfigConexao> &tentativas)
+{
+    for (qsizetype i = 0; i < tentativas.size(); ++i) {
+        conexao.fechar();
+        conexao.config() = tentativas.at(i);
+        try {
+            conexao.abrir();
+            return;
+        } catch (const ErroBanco &) {
+            if (i == tentativas.size() - 1)
+                throw;
+        }
+    }
+}
+
+void TfrmModulo::DataModuleCreate()
+{
+    executarCadeia(Conexao_PDV, m_opcoes.pdv ? QList<ConfigConexao>{*m_opcoes.pdv} : cadeiaPdv());
+    if (m_opcoes.loja) {
+        executarCadeia(Conexao, {*m_opcoes.loja});
+    } else {
+        const LocalBancoLoja local = ParametrosStore(Conexao_PDV).localBancoLoja();
+        executarCadeia(Conexao, cadeiaLoja(local.host, local.caminhoBase));
+    }
+    Conexao_PDV.fechar();
+}

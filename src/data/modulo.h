@@ -1,0 +1,46 @@
+#pragma once
+
+#include "conexao.h"
+
+#include <QList>
+#include <QObject>
+#include <optional>
+
+class Balanca;
+
+// Where the two databases are, when the command line says so instead of the
+// station's fallback chains.
+struct OpcoesBanco
+{
+    std::optional<ConfigConexao> pdv;  // point-of-sale database
+    std::optional<ConfigConexao> loja; // main store database
+};
+
+// The attempts of each fallback chain, in order. Each starts from cleared
+// settings, so nothing of a failed attempt carries over.
+QList<ConfigConexao> cadeiaPdv();
+QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCaminhoBase);
+
+// Data module: owns the point-of-sale connection, the main store connection
+// and the scale device.
+class TfrmModulo : public QObject
+{
+public:
+    explicit TfrmModulo(OpcoesBanco opcoes = {}, AbridorConexao abridor = abrirConexaoQt, QObject *parent = nullptr);
+    ~TfrmModulo() override;
+
+    // Runs both chains; the error of a chain's last attempt is thrown once
+    // the module is otherwise usable (both connections then closed or left
+    // as the chain got them).
+    void DataModuleCreate();
+
+    ConexaoBanco Conexao_PDV;
+    ConexaoBanco Conexao;
+    Balanca &balanca() { return *m_balanca; }
+
+private:
+    void executarCadeia(ConexaoBanco &conexao, const QList<ConfigConexao> &tentativas);
+
+    OpcoesBanco m_opcoes;
+    Balanca *m_balanca;
+};

@@ -1,0 +1,72 @@
+#include "mensagens.h"
+
+#include <QQueue>
+
+namespace {
+
+struct EstadoTeste
+{
+    bool ativo = false;
+    QQueue<QMessageBox::StandardButton> respostas;
+    QList<Mensagens::Registro> registro;
+};
+
+EstadoTeste &estado()
+{
+    static EstadoTeste e;
+    return e;
+}
+
+QMessageBox::StandardButton primeiroBotao(QMessageBox::StandardButtons botoes)
+{
+    for (int b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1) {
+        if (botoes.testFlag(QMessageBox::StandardButton(b)))
+            return QMessageBox::StandardButton(b);
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+namespace Mensagens {
+
+QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
+                                    QMessageBox::StandardButtons botoes)
+{
+    EstadoTeste &e = estado();
+    if (e.ativo) {
+        e.registro.append({titulo, texto, icone, botoes});
+        return e.respostas.isEmpty() ? primeiroBotao(botoes) : e.respostas.dequeue();
+    }
+    QMessageBox caixa(icone, titulo, texto, botoes, pai);
+    caixa.setObjectName(QStringLiteral("caixaMensagem"));
+    return QMessageBox::StandardButton(caixa.exec());
+}
+
+void erroPadrao(QWidget *pai, const QString &texto)
+{
+    mostrar(pai, kTituloAplicacao, texto, QMessageBox::Critical);
+}
+
+void erro(QWidget *pai, const QString &texto)
+{
+    mostrar(pai, QStringLiteral("Erro"), texto, QMessageBox::Critical);
+}
+
+bool confirmar(QWidget *pai, const QString &titulo, const QString &texto)
+{
+    return mostrar(pai, titulo, texto, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+namespace Teste {
+void ativar() { estado().ativo = true; }
+void responder(QMessageBox::StandardButton resposta) { estado().respostas.enqueue(resposta); }
+QList<Registro> registro() { return estado().registro; }
+void limpar()
+{
+    estado().registro.clear();
+    estado().respostas.clear();
+}
+} // namespace Teste
+
+} // namespace Mensagens

@@ -1,0 +1,117 @@
+#include "bancos_teste.h"
+
+#include "consulta.h"
+#include "endereco_banco.h"
+#include "erros.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+
+namespace {
+
+QString nomeUnico(const char *prefixo)
+{
+    static QAtomicInt n;
+    return QStringLiteral("%1_%2_%3").arg(QLatin1String(prefixo)).arg(QCoreApplication::applicationPid()).arg(n.fetchAndAddRelaxed(1));
+}
+
+const char *tabelas(BaseEsquema base)
+{
+    return base == BaseEsquema::Pdv ? "parametros estoque adm" : "r000001 r000002 r000003 c000025 c000008";
+}
+
+} // namespace
+
+std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QString *motivo)
+{
+    std::unique_ptr<BancoTeste> b(new BancoTeste);
+    b->m_motor = motor;
+    try {
+        if (motor == Motor::SQLite) {
+            b->m_pasta = std::make_unique<QTemporaryDir>();
+            b->m_config = configDeEndereco(QStringLiteral("sqlite:") + b->m_pasta->filePath(QStringLiteral("banco.db")));
+        } else if (motor == Motor::MariaDB) {
+            const QString url = qEnvironmentVariable("VUVAVIR_TEST_MYSQL");
+            if (url.isEmpty()) {
+                *motivo = QStringLiteral("VUVAVIR_TEST_MYSQL não definido (rode scripts/test)");
+                return nullptr;
+            }
+            const ConfigConexao admin = configDeEndereco(url);
+            const QString nome = nomeUnico("vt").toLower();
+            {
+                ConexaoBanco c(nomeUnico("admin"));
+                c.config() = admin;
+                Consulta(c, QStringLiteral("drop database if exists %1").arg(nome)).executar();
+                Consulta(c, QStringLiteral("create database %1 character set utf8mb4").arg(nome)).executar();
+            }
+            b->m_config = admin;
+            b->m_config.definir(QStringLiteral("Database"), nome);
+        } else {
+            const QString url = qEnvironmentVariable("VUVAVIR_TEST_FIREBIRD");
+            if (url.isEmpty()) {
+                *motivo = QStringLiteral("VUVAVIR_TEST_FIREBIRD não definido (rode scripts/test)");
+                return nullptr;
+            }
+            b->m_config = configDeEndereco(url);
+        }
+        b->m_conexao = std::make_unique<ConexaoBanco>(nomeUnico("teste"));
+        b->m_conexao->config() = b->m_config;
+        if (motor == Motor::Firebird) {
+            // One shared database file: start from no tables.
+            for (const QString &t : QString::fromLatin1(tabelas(base)).split(QLatin1Char(' '))) {
+                try {
+                    Consulta(*b->m_conexao, QStringLiteral("drop table ") + t).executar();
+                } catch (const ErroBanco &) {
+                }
+            }
+        }
+        criarTabelas(*b->m_conexao, base);
+    } catch (const ErroVuvavir &e) {
+        *motivo = e.texto();
+        return nullptr;
+    }
+    return b;
+}
+
+BancoTeste::~BancoTeste()
+{
+    if (m_motor == Motor::MariaDB && m_conexao) {
+        try {
+            Consulta(*m_conexao, QStringLiteral("drop database %1").arg(database())).executar();
+        } catch (const ErroVuvavir &) {
+        }
+    }
+}
+
+QString BancoTeste::endereco() const
+{
+    const auto &c = m_config;
+    switch (m_motor) {
+    case Motor::SQLite:
+        return QStringLiteral("sqlite:") + c.valor(QStringLiteral("Database"));
+    case Motor::MariaDB:
+        return QStringLiteral("mysql://%1:%2@%3/%4")
+            .arg(c.valor(QStringLiteral("User_Name")), c.valor(QStringLiteral("Password")), server(), database());
+    case Motor::Firebird:
+        return QStringLiteral("firebird://%1:%2@%3/%4")
+            .arg(c.valor(QStringLiteral("User_Name")), c.valor(QStringLiteral("Password")), server(), database());
+    }
+    return {};
+}
+
+void BancoTeste::exec(const QString &sql, const QVariantList &valores)
+{
+    Consulta q(*m_conexao, sql);
+    for (const QVariant &v : valores)
+        q << v;
+    q.executar();
+}
+
+QVariant BancoTeste::valor(const QString &sql, const QVariantList &valores)
+{
+    Consulta q(*m_conexao, sql);
+    for (const QVariant &v : valores)
+        q << v;
+    q.executar();
+    return q.proxima() ? q.valor(0) : QVariant();
+}

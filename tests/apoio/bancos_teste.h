@@ -1,0 +1,52 @@
+#pragma once
+
+#include "conexao.h"
+#include "esquema.h"
+
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <memory>
+
+enum class Motor { SQLite, MariaDB, Firebird };
+
+// A fresh database with the store's tables, on one engine: SQLite in a
+// temporary folder, or a new database on the MariaDB / Firebird servers that
+// scripts/test starts (their addresses come in VUVAVIR_TEST_MYSQL and
+// VUVAVIR_TEST_FIREBIRD).
+class BancoTeste
+{
+public:
+    // Null, with the reason in motivo, when the engine's server is not
+    // available (outside scripts/test).
+    static std::unique_ptr<BancoTeste> criar(Motor motor, BaseEsquema base, QString *motivo);
+    ~BancoTeste();
+
+    Motor motor() const { return m_motor; }
+    const ConfigConexao &config() const { return m_config; }
+    // host[:port] and database, as parametros would name them.
+    QString server() const { return m_config.valor(QStringLiteral("Server")); }
+    QString database() const { return m_config.valor(QStringLiteral("Database")); }
+    QString endereco() const; // for --pdv / --loja
+
+    void exec(const QString &sql, const QVariantList &valores = {});
+    QVariant valor(const QString &sql, const QVariantList &valores = {});
+    ConexaoBanco &conexao() { return *m_conexao; }
+
+private:
+    BancoTeste() = default;
+    Motor m_motor = Motor::SQLite;
+    ConfigConexao m_config;
+    std::unique_ptr<QTemporaryDir> m_pasta;
+    std::unique_ptr<ConexaoBanco> m_conexao;
+};
+
+// Skips the test when the engine is absent, but fails it when scripts/test
+// promised the servers (VUVAVIR_TEST_SERVERS=1).
+#define CRIAR_BANCO_OU_PULAR(var, motor, base)                                                                         \
+    QString motivo_##var;                                                                                              \
+    auto var = BancoTeste::criar(motor, base, &motivo_##var);                                                          \
+    if (!var) {                                                                                                        \
+        if (qEnvironmentVariable("VUVAVIR_TEST_SERVERS") == QLatin1String("1"))                                        \
+            QFAIL(qPrintable(motivo_##var));                                                                           \
+        QSKIP(qPrintable(motivo_##var));                                                                               \
+    }

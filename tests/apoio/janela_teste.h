@@ -1,0 +1,61 @@
+#pragma once
+
+#include "apoio/bancos_teste.h"
+#include "mensagens.h"
+#include "principal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+// A main window on two fresh test databases, with message boxes recorded
+// instead of shown and the application's end recorded instead of done.
+struct JanelaTeste
+{
+    std::unique_ptr<BancoTeste> pdv;
+    std::unique_ptr<BancoTeste> loja;
+    QTemporaryDir pasta;
+    int terminou = 0;
+    std::unique_ptr<TfrmPrincipal> janela;
+
+    bool criarBancos(Motor motorLoja, QString *motivo)
+    {
+        pdv = BancoTeste::criar(Motor::SQLite, BaseEsquema::Pdv, motivo);
+        loja = BancoTeste::criar(motorLoja, BaseEsquema::Loja, motivo);
+        if (!pdv || !loja)
+            return false;
+        pdv->exec(QStringLiteral("insert into parametros (BANCO_HOST, BANCO_CAMINHO_BASE, QT_MESA, HABILITA_IMP_COZ) values (?, ?, 40, 0)"),
+                  {loja->server(), loja->database()});
+        return true;
+    }
+
+    QString escreverCfg(const QByteArray &conteudo)
+    {
+        const QString arquivo = pasta.filePath(QStringLiteral("cfg.ini"));
+        QFile f(arquivo);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(conteudo);
+        return arquivo;
+    }
+
+    AmbientePrincipal ambiente(bool lojaPorEndereco = true)
+    {
+        AmbientePrincipal a;
+        a.banco.pdv = pdv->config();
+        if (lojaPorEndereco)
+            a.banco.loja = loja->config();
+        a.arquivoCfg = pasta.filePath(QStringLiteral("cfg.ini"));
+        a.impressoraPadrao = QStringLiteral("pdf:") + pasta.filePath(QStringLiteral("padrao"));
+        a.terminar = [this] { ++terminou; };
+        return a;
+    }
+
+    TfrmPrincipal &abrir(AmbientePrincipal a)
+    {
+        Mensagens::Teste::ativar();
+        Mensagens::Teste::limpar();
+        janela = std::make_unique<TfrmPrincipal>(std::move(a));
+        janela->show();
+        return *janela;
+    }
+};

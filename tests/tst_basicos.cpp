@@ -1,0 +1,130 @@
+// Pure helpers: zero-fill, strict conversions, the ini reader, addresses.
+#include "conversoes.h"
+#include "endereco_banco.h"
+#include "erros.h"
+#include "lerini.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstBasicos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void zerarcodigo_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<int>("qtde");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("curto") << "12" << 6 << "000012";
+        QTest::newRow("mesa") << "7" << 3 << "007";
+        QTest::newRow("exato") << "123456" << 6 << "123456";
+        QTest::newRow("longo fica igual") << "7891234000017" << 6 << "7891234000017";
+        QTest::newRow("vazio vira zeros") << "" << 3 << "000";
+        QTest::newRow("letras") << "AB" << 4 << "00AB";
+    }
+    void zerarcodigo()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(int, qtde);
+        QFETCH(QString, esperado);
+        QCOMPARE(::zerarcodigo(codigo, qtde), esperado);
+    }
+
+    void inteiroEstrito_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("valido");
+        QTest::addColumn<int>("valor");
+        QTest::newRow("zeros à esquerda") << "001234" << true << 1234;
+        QTest::newRow("negativo") << "-5" << true << -5;
+        QTest::newRow("vazio") << "" << false << 0;
+        QTest::newRow("decimal") << "2,5" << false << 0;
+        QTest::newRow("letras") << "12a" << false << 0;
+        QTest::newRow("espaço no fim") << "12 " << false << 0;
+    }
+    void inteiroEstrito()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, valido);
+        QFETCH(int, valor);
+        if (valido) {
+            QCOMPARE(textoParaInteiro(texto), valor);
+            return;
+        }
+        try {
+            textoParaInteiro(texto);
+            QFAIL("conversão deveria falhar");
+        } catch (const ErroVuvavir &e) {
+            QCOMPARE(e.texto(), QStringLiteral("'%1' is not a valid integer value").arg(texto));
+        }
+    }
+
+    void realNoLocale()
+    {
+        const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+        QCOMPARE(textoParaReal(QStringLiteral("2,5"), ptBR), 2.5);
+        QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QStringLiteral("2.5x"), ptBR));
+        QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QString(), ptBR));
+    }
+
+    void lerIni_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("secao");
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("esperado");
+        const QByteArray normal = "[Balanca]\nModelo=2\nPorta = COM3 \nTimeout=1500\n[Outra]\nModelo=9\n";
+        QTest::newRow("valor") << normal << "Balanca" << "Modelo" << "2";
+        QTest::newRow("brancos em volta") << normal << "Balanca" << "Porta" << "COM3";
+        QTest::newRow("seção em minúsculas") << normal << "balanca" << "timeout" << "1500";
+        QTest::newRow("chaves em maiúsculas") << QByteArray("[BALANCA]\r\nMODELO=4\r\n") << "Balanca" << "Modelo" << "4";
+        QTest::newRow("outra seção não vaza") << normal << "Balanca" << "Baudrate" << "padrao";
+        QTest::newRow("seção ausente") << normal << "Impressora" << "Modelo" << "padrao";
+        QTest::newRow("latin-1") << QByteArray("[Balanca]\nPorta=Balan\xe7" "a\n") << "Balanca" << "Porta" << "Balança";
+        QTest::newRow("valor vazio") << QByteArray("[Balanca]\nTimeout=\n") << "Balanca" << "Timeout" << "";
+    }
+    void lerIni()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, secao);
+        QFETCH(QString, chave);
+        QFETCH(QString, esperado);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("cfg.ini"));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        f.close();
+        QCOMPARE(LerIni(arquivo, secao, chave, QStringLiteral("padrao")), esperado);
+    }
+
+    void lerIniSemArquivo()
+    {
+        QCOMPARE(LerIni(QStringLiteral("/nao/existe/cfg.ini"), QStringLiteral("Balanca"), QStringLiteral("Modelo"),
+                        QStringLiteral("0")),
+                 QStringLiteral("0"));
+    }
+
+    void enderecos()
+    {
+        const ConfigConexao m = configDeEndereco(QStringLiteral("mysql://ziowctf_qiz:Zaca#09805033@127.0.0.1:3307/loja"));
+        QCOMPARE(m.valor(QStringLiteral("DriverID")), QStringLiteral("MYSQL"));
+        QCOMPARE(m.valor(QStringLiteral("User_Name")), QStringLiteral("ziowctf_qiz"));
+        QCOMPARE(m.valor(QStringLiteral("Password")), QStringLiteral("Zaca#09805033"));
+        QCOMPARE(m.valor(QStringLiteral("Server")), QStringLiteral("127.0.0.1:3307"));
+        QCOMPARE(m.valor(QStringLiteral("Database")), QStringLiteral("loja"));
+        const ConfigConexao f = configDeEndereco(QStringLiteral("firebird://SYSDBA:quillnest@10.0.0.5//dados/loja.fdb"));
+        QCOMPARE(f.valor(QStringLiteral("DriverID")), QStringLiteral("FB"));
+        QCOMPARE(f.valor(QStringLiteral("Server")), QStringLiteral("10.0.0.5"));
+        QCOMPARE(f.valor(QStringLiteral("Database")), QStringLiteral("/dados/loja.fdb"));
+        QCOMPARE(configDeEndereco(QStringLiteral("sqlite:/tmp/x.db")).valor(QStringLiteral("Database")), QStringLiteral("/tmp/x.db"));
+        for (const char *ruim : {"postgres://a:b@h/d", "mysql://semarroba/d", "mysql://a:b@host", "sqlite:"})
+            QVERIFY_THROWS_EXCEPTION(ErroVuvavir, configDeEndereco(QString::fromLatin1(ruim)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBasicos)
+#include "tst_basicos.moc"
