@@ -22,6 +22,8 @@ QString textoAjuda()
         "  --cfg ARQUIVO              arquivo de configuração em vez de CFG/cfg.ini\n"
         "  --impressora-padrao NOME   impressora que faz as vezes de \"Default\";\n"
         "                             pdf:PASTA grava cada impressão como um PDF novo\n"
+        "  --medir-inicio             mostra o tempo até a primeira pintura da janela\n"
+        "                             principal e encerra (para medições)\n"
         "  --help                     esta ajuda\n"
         "\n"
         "Endereços:\n"
@@ -45,6 +47,8 @@ OpcoesLinhaComando lerLinhaComando(const QStringList &argumentos, const QString 
             };
             if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
                 r.mostrarAjuda = true;
+            } else if (a == QLatin1String("--medir-inicio")) {
+                r.medirInicio = true;
             } else if (a == QLatin1String("--demo")) {
                 demo = true;
                 if (i + 1 < argumentos.size() && !argumentos.at(i + 1).startsWith(QLatin1String("--")))

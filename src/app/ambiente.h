@@ -24,6 +24,7 @@ struct OpcoesLinhaComando
 {
     AmbientePrincipal ambiente;
     bool mostrarAjuda = false;
+    bool medirInicio = false; // --medir-inicio: print the time to the first paint and exit
     QString pastaDemo; // set with --demo
     QString erro;
 };

@@ -6,6 +6,7 @@
 #include "principal.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -15,6 +16,8 @@
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer relogio;
+    relogio.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vuvavir"));
     QApplication::setApplicationDisplayName(Mensagens::kTituloAplicacao);
@@ -53,5 +56,14 @@ int main(int argc, char *argv[])
     // Without a window manager the window gets the keyboard only once it
     // is exposed.
     QTimer::singleShot(50, &janela, [&janela] { janela.activateWindow(); });
+    if (opcoes.medirInicio) {
+        // For the start-up benchmark: report the time to the first painted
+        // main window and leave.
+        QObject::connect(&janela, &TfrmPrincipal::primeiraPintura, &janela, [&] {
+            std::printf("primeira_pintura_ms %.1f\n", double(relogio.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        });
+    }
     return QApplication::exec();
 }

@@ -4,12 +4,21 @@
 #include "config_balanca.h"
 #include "conversoes.h"
 #include "escala.h"
+#include "funcionarios_store.h"
+#include "itens_store.h"
+#include "mapa_mesas.h"
+#include "mesas_store.h"
+#include "parametros_store.h"
+#include "senha.h"
+#include "servico_impressao.h"
 #include "guarda.h"
 #include "mensagens.h"
 #include "modulo.h"
 
 #include "balanca.h"
+#include "botao_glow.h"
 #include "convencoes.h"
+#include "edit_numerico.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +26,9 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
@@ -30,6 +41,8 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
 
     iniciarRecursosJanelas();
     montarTela();
+    m_mapa = new MapaMesas(this);
+    m_impressao = new ServicoImpressao(m_ambiente.impressoraPadrao, this);
     m_escala = new EscalaProporcional(this, kTamanhoDesenho);
     m_escala->capturar();
 
@@ -40,6 +53,11 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
     connect(AdvMetroButton2, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::AdvMetroButton2Click));
     connect(S1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::S1Click));
     connect(Mess1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::Mess1Click));
+    connect(&timer_mesa_aberta, &QTimer::timeout, this, guardado(this, &TfrmPrincipal::timer_mesa_abertaTimer));
+    for (BotaoGlow *b : m_mapa->botoes())
+        connect(b, &QPushButton::clicked, this, [this, b] { guardar(this, [&] { bt_mesa_001Click(b); }); });
+    connect(bt_cancelar, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_cancelarClick));
+    ligarLancamento();
 }
 
 TfrmPrincipal::~TfrmPrincipal() = default;
@@ -47,6 +65,15 @@ TfrmPrincipal::~TfrmPrincipal() = default;
 QString TfrmPrincipal::zerarcodigo(const QString &codigo, int qtde)
 {
     return ::zerarcodigo(codigo, qtde);
+}
+
+void TfrmPrincipal::paintEvent(QPaintEvent *evento)
+{
+    QWidget::paintEvent(evento);
+    if (!m_pintada) {
+        m_pintada = true;
+        emit primeiraPintura();
+    }
 }
 
 void TfrmPrincipal::showEvent(QShowEvent *evento)
@@ -62,10 +89,8 @@ void TfrmPrincipal::FormShow()
 {
     // 1. The data module; its creation runs both connection chains. A chain
     // that fails shows the driver's text and start-up goes on to the check.
-    if (!m_modulo) {
-        m_modulo = new TfrmModulo(m_ambiente.banco, m_ambiente.abridor, this);
-        guardar(this, [this] { m_modulo->DataModuleCreate(); });
-    }
+    m_modulo = new TfrmModulo(m_ambiente.banco, m_ambiente.abridor, this);
+    guardar(this, [this] { m_modulo->DataModuleCreate(); });
 
     // 2. Without the main store there is nothing to do.
     try {
@@ -93,15 +118,31 @@ void TfrmPrincipal::FormShow()
                 throw;
             }
         });
-        // 6. Title, always from the design text.
-        lbTitulo->setText(QStringLiteral("%1   Servidor: %2 : %3")
-                              .arg(kTituloDesenho, m_modulo->Conexao.Server(), m_modulo->Conexao.Database()));
-        // 7-10.
+        // 6-10.
+        atualizarTitulo();
         resetarGrid();
         ApoioStore(m_modulo->Conexao).esvaziar();
         pintarMesasAbertas();
         timer_mesa_aberta.start();
     });
+}
+
+void TfrmPrincipal::atualizarTitulo()
+{
+    // Always from the design text, so a re-run yields the same title.
+    lbTitulo->setText(QStringLiteral("%1   Servidor: %2 : %3")
+                          .arg(kTituloDesenho, m_modulo->Conexao.Server(), m_modulo->Conexao.Database()));
+}
+
+void TfrmPrincipal::reconstruirMapa()
+{
+    // After a cancellation: the same data module and connections; the map
+    // and the title are built again. Every button is repainted, so the
+    // cancelled table shows free at once.
+    qt_mesa();
+    atualizarTitulo();
+    m_mapa->repintar(MesasStore(m_modulo->Conexao).numerosAbertos());
+    timer_mesa_aberta.start();
 }
 
 void TfrmPrincipal::encerrarSemConfirmar()
@@ -137,7 +178,123 @@ void TfrmPrincipal::AdvMetroButton2Click() { close(); }
 
 void TfrmPrincipal::AdvMetroButton1Click() { showMinimized(); }
 
-// Table map seams: filled in with the map itself.
-void TfrmPrincipal::qt_mesa() {}
-void TfrmPrincipal::resetarGrid() {}
-void TfrmPrincipal::pintarMesasAbertas() {}
+void TfrmPrincipal::qt_mesa()
+{
+    m_mapa->mostrarAte(ParametrosStore(m_modulo->Conexao_PDV).qtMesa());
+}
+
+void TfrmPrincipal::resetarGrid()
+{
+    m_mapa->resetarGrid();
+}
+
+void TfrmPrincipal::pintarMesasAbertas()
+{
+    // At start-up every button shows the free pin already.
+    for (int numero : MesasStore(m_modulo->Conexao).numerosAbertos())
+        m_mapa->marcar(numero);
+}
+
+void TfrmPrincipal::timer_mesa_abertaTimer()
+{
+    timer_mesa_aberta.stop(); // ticks never overlap
+    QList<int> abertos;
+    try {
+        abertos = MesasStore(m_modulo->Conexao).numerosAbertos();
+    } catch (const ErroVuvavir &e) {
+        // The map keeps its last state and the next tick tries again; the
+        // error is shown once, not once per tick.
+        timer_mesa_aberta.start();
+        if (!m_falhaNoRefresh) {
+            m_falhaNoRefresh = true;
+            Mensagens::erroPadrao(this, e.texto());
+        }
+        return;
+    }
+    m_falhaNoRefresh = false;
+    m_mapa->repintar(abertos);
+    timer_mesa_aberta.start();
+}
+
+void TfrmPrincipal::localiza_mesa(int mesa)
+{
+    // Table buttons are plain push buttons: the selected table is shown by
+    // the service panel, not on the map.
+    if (BotaoGlow *b = m_mapa->botao(mesa))
+        b->update();
+}
+
+int TfrmPrincipal::mesaSelecionada() const
+{
+    return textoParaInteiro(lb_mesa->text());
+}
+
+void TfrmPrincipal::esvaziarLinha()
+{
+    ed_produto_codigo->clear();
+    ed_produto_nome->clear();
+    ed_unidade->clear();
+    ed_qtde->setValor(0);
+    ed_unitario->setValor(0);
+    ed_total->setValor(0);
+}
+
+void TfrmPrincipal::desmarca()
+{
+    lb_data->clear();
+    lb_hora->clear();
+    lb_mesa->clear();
+    ed_total_vuvavir->setValor(0);
+    pn_consumo->setEnabled(false);
+    pn_mesa->setEnabled(false);
+}
+
+void TfrmPrincipal::bt_mesa_001Click(BotaoGlow *botao)
+{
+    const int n = textoParaInteiro(botao->text());
+    desmarca();
+    botao->setImagem(m_mapa->imgVerm());
+    botao->repaint();
+    lb_funci->clear();
+    const std::optional<MesaAberta> mesa = MesasStore(m_modulo->Conexao).buscar(n);
+    if (!mesa) {
+        // A free table is not opened from the map.
+        desmarca();
+        botao->setImagem(m_mapa->imgVerde());
+        return;
+    }
+    lb_mesa->setText(botao->text());
+    lb_data->setText(mesa->data);
+    lb_hora->setText(mesa->hora);
+    lb_funci->setText(FuncionariosStore(m_modulo->Conexao).nome(mesa->codFuncionario));
+    ed_total_vuvavir->setValor(ItensStore(m_modulo->Conexao).totalVivo(n));
+    esvaziarLinha();
+    pn_consumo->setEnabled(true);
+    pn_mesa->setEnabled(true);
+    ed_produto_codigo->setFocus();
+}
+
+void TfrmPrincipal::bt_cancelarClick()
+{
+    // One password entry authorises one cancellation attempt, whatever
+    // happens below.
+    const auto limpar = qScopeGuard([this] { m_valores.autorizado = false; });
+    {
+        Tfrm_senha senha(m_modulo->Conexao_PDV, m_valores, this);
+        senha.exec();
+    }
+    if (!m_valores.autorizado)
+        return;
+    const int n = mesaSelecionada();
+    if (ItensStore(m_modulo->Conexao).contarComProduto(n) > 0) {
+        Mensagens::mostrar(this, QStringLiteral("Atenção"),
+                           QStringLiteral("Esta mesa possue consumo!\nFaça o cancelamento dos itens e posteriormente emita o seu cupom fiscal!"),
+                           QMessageBox::Critical);
+        return;
+    }
+    if (!Mensagens::confirmar(this, QStringLiteral("Atenção"), QStringLiteral("Confirma o cancelamento desta mesa?")))
+        return;
+    MesasStore(m_modulo->Conexao).excluir(n);
+    desmarca();
+    reconstruirMapa();
+}

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class BotaoGlow;
+class MapaMesas;
 class EditNumerico;
 class EscalaProporcional;
 class QFrame;
@@ -17,11 +18,15 @@ class QMenu;
 class QPushButton;
 class QAction;
 class TfrmModulo;
+class ServicoImpressao;
+struct Produto;
 
 // The main window: table map and ordering screen. It owns the widgets and
 // the order of the steps of each handler; the SQL lives in the stores.
 class TfrmPrincipal : public QWidget
 {
+    Q_OBJECT
+
 public:
     static inline const QString kTituloDesenho = QStringLiteral("Doredud Vuvavirs - Versão 1.0");
     static constexpr QSize kTamanhoDesenho{1391, 894};
@@ -32,6 +37,7 @@ public:
     TfrmModulo *frmModulo() const { return m_modulo; }
     ValoresCompartilhados &valores() { return m_valores; }
     const AmbientePrincipal &ambiente() const { return m_ambiente; }
+    ServicoImpressao &impressao() { return *m_impressao; }
 
     static QString zerarcodigo(const QString &codigo, int qtde);
 
@@ -46,9 +52,30 @@ public:
     void qt_mesa();
     void resetarGrid();
     void pintarMesasAbertas();
+    void timer_mesa_abertaTimer();
+    void localiza_mesa(int mesa);
+    MapaMesas &mapa() { return *m_mapa; }
+
+    // Selection and service panel.
+    void bt_mesa_001Click(BotaoGlow *botao);
+    void desmarca();
+    void bt_cancelarClick();
+
+    // Item entry and recording.
+    void ed_produto_codigoKeyPress();
+    void ed_qtdeClick();
+    void ed_qtdeKeyPress();
+    void localizar();
+    void C1Click();
+    void bt_gravar_consumoClick();
+
+Q_SIGNALS:
+    void primeiraPintura();
 
 protected:
+    void paintEvent(QPaintEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
+    bool eventFilter(QObject *alvo, QEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
     void contextMenuEvent(QContextMenuEvent *evento) override;
 
@@ -62,15 +89,30 @@ private:
     void montarTotal();
     void montarMenu();
     QFrame *painel(const QString &nome, const QString &titulo, const QRect &geometria);
-    void sequenciaMapa();
+    void atualizarTitulo();
+    void reconstruirMapa();
     void encerrarSemConfirmar();
+    void esvaziarLinha();
+    void ligarLancamento();
+    void resetarLinha();
+    void tomarProduto(const Produto &produto, double qtde);
+    void abrirLocalizador(int modo, const QList<Produto> &produtos);
+    void tomarEscolhido();
+    // Printer name for a product's ticket; empty: the default printer.
+    QString impressoraDoTicket(const QString &codProduto);
+    void imprimirTicketCozinha(const QString &mesa, const QString &codProduto, const QVariant &codigoItem);
+    int mesaSelecionada() const;
 
     AmbientePrincipal m_ambiente;
     ValoresCompartilhados m_valores;
     QPointer<TfrmModulo> m_modulo;
     EscalaProporcional *m_escala = nullptr;
+    MapaMesas *m_mapa = nullptr;
+    ServicoImpressao *m_impressao = nullptr;
+    bool m_falhaNoRefresh = false; // the refresh error was shown once already
     bool m_mostrada = false;
     bool m_encerrando = false;
+    bool m_pintada = false;
 
 public:
     // Widgets, by the names the rest of the system knows them.

@@ -61,7 +61,7 @@ QSqlDatabase prepararSqlServer(const ConfigConexao &c, const QString &nome)
     // second each; ask it once ourselves with a short wait and connect to the
     // port it gives.
     if (!instancia.isEmpty())
-        porta = portaDaInstanciaSqlServer(host, instancia, 300);
+        porta = portaDaInstanciaSqlServer(host, instancia, 150);
     cs = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;TDS_Version=7.4;ClientCharset=UTF-8")
              .arg(host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host)
              .arg(porta > 0 ? porta : 1433);
@@ -93,7 +93,9 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
         if (porta > 0)
             db.setPort(porta);
         db.setDatabaseName(c.valor(QStringLiteral("Database")));
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3"));
+        // A server restarted under a running station is reconnected on the
+        // next statement instead of failing for good.
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_RECONNECT=1"));
     } else if (driver == QLatin1String("FB")) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
         db.setHostName(host);

@@ -16,29 +16,40 @@ QString textoDoErro(const QSqlError &erro)
 } // namespace
 
 Consulta::Consulta(ConexaoBanco &conexao, const QString &sql)
-    : m_query(conexao.banco())
+    : m_query(conexao.banco()), m_sql(sql)
 {
     m_query.setForwardOnly(true);
-    if (!m_query.prepare(sql))
-        throw ErroBanco(textoDoErro(m_query.lastError()));
 }
 
 Consulta &Consulta::operator<<(const QVariant &valor)
 {
+    if (!m_preparada) {
+        if (!m_query.prepare(m_sql))
+            throw ErroBanco(textoDoErro(m_query.lastError()));
+        m_preparada = true;
+    }
     m_query.bindValue(m_proximo++, valor);
     return *this;
 }
 
 Consulta &Consulta::executar()
 {
-    if (!m_query.exec())
+    // A statement without values runs directly: one round trip instead of
+    // prepare and execute (the map refresh runs every ten seconds).
+    const bool ok = m_preparada ? m_query.exec() : m_query.exec(m_sql);
+    if (!ok)
         throw ErroBanco(textoDoErro(m_query.lastError()));
+    m_temRegistro = false;
     return *this;
 }
 
 QVariant Consulta::valor(const QString &coluna) const
 {
-    const int indice = m_query.record().indexOf(coluna);
+    if (!m_temRegistro) {
+        m_registro = m_query.record();
+        m_temRegistro = true;
+    }
+    const int indice = m_registro.indexOf(coluna);
     if (indice < 0)
         throw ErroBanco(QStringLiteral("Field '%1' not found").arg(coluna));
     return m_query.value(indice);

@@ -3,6 +3,7 @@
 #include "conexao.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 // One statement with bound values on a connection. Every failure throws
@@ -26,5 +27,9 @@ public:
 
 private:
     QSqlQuery m_query;
+    QString m_sql;
+    bool m_preparada = false;
+    mutable QSqlRecord m_registro; // column names of the result, read once
+    mutable bool m_temRegistro = false;
     int m_proximo = 0;
 };

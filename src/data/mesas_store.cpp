@@ -18,9 +18,11 @@ std::optional<MesaAberta> MesasStore::buscar(int codigo)
     (q << codigo).executar();
     if (!q.proxima())
         return std::nullopt;
+    // Shown as the station shows dates, whatever type the engine returns
+    // (SQLite keeps the ISO text).
     const QVariant data = q.valor(QStringLiteral("data"));
-    return MesaAberta{codigo,
-                      data.typeId() == QMetaType::QDate ? data.toDate().toString(QStringLiteral("dd/MM/yyyy")) : data.toString(),
+    const QDate dia = data.toDate();
+    return MesaAberta{codigo, dia.isValid() ? dia.toString(QStringLiteral("dd/MM/yyyy")) : data.toString(),
                       q.texto(QStringLiteral("hora")), q.texto(QStringLiteral("cod_funcionario"))};
 }
 

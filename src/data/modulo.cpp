@@ -113,3 +113,10 @@ void TfrmModulo::DataModuleCreate()
     }
     Conexao_PDV.fechar();
 }
+
+const ParametrosCozinha &TfrmModulo::parametrosCozinha()
+{
+    if (!m_parametrosCozinha)
+        m_parametrosCozinha = ParametrosStore(Conexao_PDV).parametrosCozinha();
+    return *m_parametrosCozinha;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conexao.h"
+#include "parametros_store.h"
 
 #include <QList>
 #include <QObject>
@@ -38,9 +39,14 @@ public:
     ConexaoBanco Conexao;
     Balanca &balanca() { return *m_balanca; }
 
+    // Kitchen-printer parameters, read by the first recording and kept for
+    // the life of the module.
+    const ParametrosCozinha &parametrosCozinha();
+
 private:
     void executarCadeia(ConexaoBanco &conexao, const QList<ConfigConexao> &tentativas);
 
     OpcoesBanco m_opcoes;
+    std::optional<ParametrosCozinha> m_parametrosCozinha;
     Balanca *m_balanca;
 };

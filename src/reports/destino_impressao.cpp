@@ -24,3 +24,10 @@ QString DestinoImpressao::descricao() const
     }
     return {};
 }
+
+DestinoImpressao DestinoImpressao::resolver(const QString &nomePadrao) const
+{
+    if (tipo != Tipo::Padrao)
+        return *this;
+    return deNome(nomePadrao);
+}

@@ -14,4 +14,12 @@ struct DestinoImpressao
 
     static DestinoImpressao deNome(const QString &nome);
     QString descricao() const;
+
+    // The target a Padrao stands for on this station: nomePadrao (the
+    // --impressora-padrao option, itself a name such as "pdf:DIR"), or the
+    // system's default printer when nomePadrao is empty or "Default".
+    // Other targets are returned unchanged.
+    DestinoImpressao resolver(const QString &nomePadrao) const;
+
+    bool operator==(const DestinoImpressao &) const = default;
 };

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Start-up of `vuvavir --demo` to its first painted main window, against a
+# bare Qt window measured in the same run; plus peak memory (RSS).
+#   bench/bench_inicio.sh [BUILD_DIR] [RUNS]
+# Needs a display: runs under its own Xvfb when DISPLAY is not set.
+set -euo pipefail
+BUILD=${1:-build}
+RUNS=${2:-15}
+DEMO=$(mktemp -d)
+trap 'rm -rf "$DEMO"; [[ -n "${XPID:-}" ]] && kill "$XPID" 2>/dev/null; true' EXIT
+if [[ -z "${DISPLAY:-}" ]]; then
+    Xvfb :97 -screen 0 1391x894x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!
+    export DISPLAY=:97
+    sleep 0.5
+fi
+export LANG=${LANG:-pt_BR.UTF-8}
+"$BUILD/src/vuvavir" --demo "$DEMO" --medir-inicio >/dev/null # creates the demo databases
+
+measure() { # prints "ms rss_kb" per run
+    for _ in $(seq "$RUNS"); do
+        /usr/bin/time -f '%M' -o "$DEMO/rss" "$@" 2>/dev/null | awk '/primeira_pintura_ms/ {printf "%s ", $2}'
+        cat "$DEMO/rss"
+    done
+}
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+APP=$(measure "$BUILD/src/vuvavir" --demo "$DEMO" --medir-inicio)
+BASE=$(measure "$BUILD/bench/janela_vazia")
+app_ms=$(echo "$APP" | awk '{print $1}' | median)
+app_rss=$(echo "$APP" | awk '{print $2}' | sort -n | tail -1)
+base_ms=$(echo "$BASE" | awk '{print $1}' | median)
+base_rss=$(echo "$BASE" | awk '{print $2}' | sort -n | tail -1)
+echo "vuvavir --demo até a primeira pintura: mediana ${app_ms} ms (alvo < 300 ms), pico RSS $((app_rss / 1024)) MB (alvo < 80 MB)"
+echo "janela Qt vazia (base):                mediana ${base_ms} ms, pico RSS $((base_rss / 1024)) MB"
+awk -v a="$app_ms" -v b="$base_ms" 'BEGIN {printf "razão de tempo: %.2fx da base\n", a / b}'

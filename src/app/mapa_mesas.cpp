@@ -1,0 +1,109 @@
+#include "mapa_mesas.h"
+
+#include "botao_glow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+QLabel *imagemOculta(QWidget *janela, const char *nome, const QPixmap &imagem)
+{
+    auto *l = new QLabel(janela);
+    l->setObjectName(QString::fromLatin1(nome));
+    l->setPixmap(imagem);
+    l->setGeometry(0, 0, 55, 61);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+MapaMesas::MapaMesas(QWidget *janela)
+    : m_verde(QStringLiteral(":/imagens/imgVerde.png")), m_vermelho(QStringLiteral(":/imagens/imgVerm.png"))
+{
+    imagemOculta(janela, "imgVerde", m_verde);
+    imagemOculta(janela, "imgVerm", m_vermelho);
+
+    QFont fonte(QStringLiteral("Arial"));
+    fonte.setPixelSize(17);
+    fonte.setBold(true);
+    for (int numero = 1; numero <= kBotoes; ++numero) {
+        const int indice = numero - 1;
+        auto *b = new BotaoGlow(QStringLiteral("%1").arg(numero, 3, 10, QLatin1Char('0')), janela);
+        b->setObjectName(QStringLiteral("bt_mesa_%1").arg(numero, 3, 10, QLatin1Char('0')));
+        b->setTag(numero);
+        b->setTransparente(true);
+        b->setFont(fonte);
+        b->setImagem(m_verde);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(10 + (indice % 20) * 68, 81 + (indice / 20) * 120, 66, 104);
+        b->hide();
+        m_botoes.append(b);
+    }
+
+    m_grid = new QTableWidget(kLinhasGrid, 29, janela);
+    m_grid->setObjectName(QStringLiteral("grid"));
+    m_grid->setGeometry(0, 610, 1391, 77);
+    m_grid->horizontalHeader()->setDefaultSectionSize(54);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->hide(); // never shown: it only lists open numbers above 116
+}
+
+BotaoGlow *MapaMesas::botao(int tag) const
+{
+    return tag >= 1 && tag <= kBotoes ? m_botoes.at(tag - 1) : nullptr;
+}
+
+void MapaMesas::mostrarAte(int n)
+{
+    for (int a = std::min(n, int(kBotoes)); a >= 1; --a)
+        m_botoes.at(a - 1)->show();
+}
+
+void MapaMesas::resetarGrid()
+{
+    m_grid->setRowCount(0);
+    m_grid->setRowCount(kLinhasGrid);
+}
+
+void MapaMesas::marcar(int numero)
+{
+    if (numero > kLimiteBotoes) {
+        for (int linha = 0; linha < kLinhasGrid; ++linha) {
+            for (int coluna = 0; coluna < kColunasUsadas; ++coluna) {
+                const QTableWidgetItem *celula = m_grid->item(linha, coluna);
+                if (!celula || celula->text().isEmpty()) {
+                    m_grid->setItem(linha, coluna, new QTableWidgetItem(QString::number(numero)));
+                    return;
+                }
+            }
+        }
+        return; // all 130 cells taken: not listed
+    }
+    if (BotaoGlow *b = botao(numero))
+        b->setImagem(m_vermelho);
+}
+
+void MapaMesas::pintarTodosLivres()
+{
+    for (BotaoGlow *b : std::as_const(m_botoes))
+        b->setImagem(m_verde);
+}
+
+void MapaMesas::repintar(const QList<int> &abertos)
+{
+    resetarGrid();
+    // Decide every picture first, then set each once: a button that stays
+    // red is not repainted at all.
+    QList<bool> aberto(kBotoes, false);
+    for (int numero : abertos) {
+        if (numero > kLimiteBotoes)
+            marcar(numero);
+        else if (numero >= 1 && numero <= kBotoes)
+            aberto[numero - 1] = true;
+    }
+    for (int i = 0; i < kBotoes; ++i)
+        m_botoes.at(i)->setImagem(aberto.at(i) ? m_vermelho : m_verde);
+}

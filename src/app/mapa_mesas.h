@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+
+class BotaoGlow;
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+// The table map of the main window: 60 table buttons in three rows of
+// twenty, the two pin pictures and the hidden overflow grid that lists open
+// numbers above 116. Knows nothing of the database: the window feeds it the
+// open numbers.
+class MapaMesas
+{
+public:
+    static constexpr int kBotoes = 60;
+    static constexpr int kLimiteBotoes = 116; // above this, numbers go to the grid
+    static constexpr int kLinhasGrid = 10;
+    static constexpr int kColunasUsadas = 13;
+
+    explicit MapaMesas(QWidget *janela);
+
+    const QList<BotaoGlow *> &botoes() const { return m_botoes; }
+    BotaoGlow *botao(int tag) const;
+    QTableWidget *grid() const { return m_grid; }
+    const QPixmap &imgVerde() const { return m_verde; }
+    const QPixmap &imgVerm() const { return m_vermelho; }
+
+    // Shows the buttons 1 to n; a button is never hidden again.
+    void mostrarAte(int n);
+    void resetarGrid();
+    // Marks an open number: the red pin on its button, or the first empty
+    // grid cell for numbers above 116.
+    void marcar(int numero);
+    void pintarTodosLivres();
+    // Repaints everything from the numbers open now.
+    void repintar(const QList<int> &abertos);
+
+private:
+    QList<BotaoGlow *> m_botoes;
+    QTableWidget *m_grid;
+    QPixmap m_verde;
+    QPixmap m_vermelho;
+};

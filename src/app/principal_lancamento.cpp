@@ -1,0 +1,258 @@
+// Item entry and recording: the entry line of the main window turns what
+// the waiter types into one product with a quantity, and "Gravar" records it
+// for the selected table and sends its kitchen ticket.
+#include "principal.h"
+
+#include "botao_glow.h"
+#include "conversoes.h"
+#include "edit_numerico.h"
+#include "erros.h"
+#include "estoque_store.h"
+#include "itens_store.h"
+#include "parametros_store.h"
+#include "guarda.h"
+#include "loc_produto.h"
+#include "mensagens.h"
+#include "modulo.h"
+#include "produtos_store.h"
+#include "servico_impressao.h"
+#include "ticket_cozinha.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+enum ModoBusca { Nome = 0, Codigo = 1, CodBarras = 2 };
+
+bool ehEnter(QEvent *evento)
+{
+    if (evento->type() != QEvent::KeyPress)
+        return false;
+    const int tecla = static_cast<QKeyEvent *>(evento)->key();
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+} // namespace
+
+void TfrmPrincipal::ligarLancamento()
+{
+    // Every typed letter of the product field is turned to upper case.
+    connect(ed_produto_codigo, &QLineEdit::textEdited, this, [this](const QString &texto) {
+        const int cursor = ed_produto_codigo->cursorPosition();
+        ed_produto_codigo->setText(texto.toUpper());
+        ed_produto_codigo->setCursorPosition(cursor);
+    });
+    ed_produto_codigo->installEventFilter(this);
+    ed_qtde->installEventFilter(this);
+    connect(C1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::C1Click));
+    connect(bt_gravar_consumo, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_gravar_consumoClick));
+}
+
+bool TfrmPrincipal::eventFilter(QObject *alvo, QEvent *evento)
+{
+    if (alvo == ed_produto_codigo) {
+        if (evento->type() == QEvent::FocusIn)
+            bt_balanca->setEnabled(false); // ed_produto_codigoEnter
+        if (ehEnter(evento)) {
+            guardar(this, [this] { ed_produto_codigoKeyPress(); });
+            return true;
+        }
+    } else if (alvo == ed_qtde) {
+        if (evento->type() == QEvent::FocusIn)
+            bt_balanca->setEnabled(true); // ed_qtdeEnter
+        if (evento->type() == QEvent::MouseButtonPress)
+            guardar(this, [this] { ed_qtdeClick(); });
+        if (ehEnter(evento)) {
+            guardar(this, [this] { ed_qtdeKeyPress(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(alvo, evento);
+}
+
+void TfrmPrincipal::resetarLinha()
+{
+    ed_produto_codigo->clear();
+    ed_produto_nome->clear();
+    ed_qtde->setValor(0);
+    ed_unitario->setValor(0);
+    ed_total->setValor(0);
+    ed_unidade->setText(QStringLiteral("UN"));
+    ed_produto_codigo->setFocus();
+}
+
+void TfrmPrincipal::tomarProduto(const Produto &produto, double qtde)
+{
+    ed_produto_codigo->setText(produto.codigo);
+    ed_produto_nome->setText(produto.produto);
+    ed_qtde->setValor(qtde);
+    // The line total is computed later (click in the quantity, recording).
+    ed_unitario->setValor(produto.precovenda);
+    ed_total->setValor(produto.precovenda);
+    ed_unidade->setText(produto.unidade);
+    bt_gravar_consumo->setEnabled(true);
+    ed_qtde->setFocus();
+}
+
+void TfrmPrincipal::abrirLocalizador(int modo, const QList<Produto> &produtos)
+{
+    m_valores.produto_escolhido.clear();
+    TfrmLoc_produto dialogo(m_modulo->Conexao, m_valores, this);
+    if (modo >= 0)
+        dialogo.definirModo(modo);
+    dialogo.preencher(produtos);
+    dialogo.exec();
+}
+
+void TfrmPrincipal::tomarEscolhido()
+{
+    if (m_valores.produto_escolhido.isEmpty()) {
+        resetarLinha();
+        return;
+    }
+    ed_produto_codigo->setText(m_valores.produto_escolhido);
+    const QList<Produto> achados = ProdutosStore(m_modulo->Conexao).porCodigo(m_valores.produto_escolhido);
+    if (achados.isEmpty()) {
+        // Removed from the catalogue meanwhile.
+        Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
+        resetarLinha();
+        return;
+    }
+    tomarProduto(achados.constFirst(), m_valores.qtde_escolhida);
+}
+
+void TfrmPrincipal::ed_produto_codigoKeyPress()
+{
+    const QString texto = ed_produto_codigo->text();
+    if (texto.isEmpty()) {
+        abrirLocalizador(-1, {});
+        tomarEscolhido();
+        return;
+    }
+    ProdutosStore produtos(m_modulo->Conexao);
+    int modo = Codigo;
+    // A code wins over a barcode, a barcode over a name.
+    QList<Produto> achados = produtos.porCodigo(::zerarcodigo(texto, 6));
+    if (achados.isEmpty()) {
+        achados = produtos.porCodBarra(texto);
+        if (!achados.isEmpty())
+            modo = CodBarras;
+    }
+    if (achados.isEmpty()) {
+        achados = produtos.porNome(texto.toUpper());
+        if (achados.size() > 1)
+            modo = Nome;
+    }
+    if (achados.isEmpty()) {
+        Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
+        resetarLinha();
+    } else if (achados.size() == 1) {
+        tomarProduto(achados.constFirst(), 1);
+    } else {
+        abrirLocalizador(modo, achados);
+        tomarEscolhido();
+    }
+}
+
+void TfrmPrincipal::localizar()
+{
+    abrirLocalizador(Nome, {});
+    tomarEscolhido();
+}
+
+void TfrmPrincipal::C1Click()
+{
+    // Browsing only: a pick is not taken over.
+    abrirLocalizador(-1, {});
+    m_valores.produto_escolhido.clear();
+}
+
+void TfrmPrincipal::ed_qtdeClick()
+{
+    bt_balanca->setEnabled(false);
+    ed_total->setValor(ed_qtde->valor() * ed_unitario->valor());
+}
+
+void TfrmPrincipal::ed_qtdeKeyPress()
+{
+    if (!bt_gravar_consumo->isEnabled())
+        throw ErroVuvavir(QStringLiteral("Nenhum produto a gravar: informe o produto antes da quantidade."));
+    bt_gravar_consumo->setFocus();
+}
+
+void TfrmPrincipal::bt_gravar_consumoClick()
+{
+    if (ed_produto_codigo->text().isEmpty())
+        return;
+    const double qtde = ed_qtde->valor();
+    if (!(qtde > 0))
+        return;
+    const double total = qtde * ed_unitario->valor();
+    ed_total->setValor(total);
+
+    // Nothing is stored unless the table label holds a number.
+    ItemNovo item;
+    item.codMesa = mesaSelecionada();
+    item.codProduto = ed_produto_codigo->text();
+    item.qtde = qtde;
+    item.unitario = ed_unitario->valor();
+    item.total = total;
+    item.produto = ed_produto_nome->text();
+    const QVariant codigo = ItensStore(m_modulo->Conexao).gravar(item);
+    m_modulo->Conexao.commit();
+
+    // The item is recorded: from here on the line is done, whatever the
+    // printer does, so the same line is never recorded twice.
+    ed_total_vuvavir->setValor(ed_total_vuvavir->valor() + total);
+    const QString mesa = lb_mesa->text();
+    const QString codProduto = item.codProduto;
+    ed_produto_codigo->clear();
+    ed_produto_nome->clear();
+    ed_qtde->setValor(0);
+    ed_unitario->setValor(0);
+    ed_total->setValor(0);
+    bt_gravar_consumo->setEnabled(false);
+    ed_produto_codigo->setFocus();
+
+    imprimirTicketCozinha(mesa, codProduto, codigo);
+}
+
+QString TfrmPrincipal::impressoraDoTicket(const QString &codProduto)
+{
+    const ParametrosCozinha &p = m_modulo->parametrosCozinha();
+    if (p.habilitaImpCoz != 0)
+        return QString(); // every ticket to the default printer
+    if (EstoqueStore(m_modulo->Conexao_PDV).impAlvo(codProduto) == QLatin1String("1"))
+        return p.impressoraCozinha;
+    return QString();
+}
+
+void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &codProduto, const QVariant &codigoItem)
+{
+    const auto avisar = [this](const QString &destino, const QString &erro) {
+        Mensagens::mostrar(this, QStringLiteral("Atenção"),
+                           QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso (%1).\n%2")
+                               .arg(destino, erro),
+                           QMessageBox::Warning);
+    };
+    DestinoImpressao destino;
+    PedidoCozinha pedido;
+    try {
+        // The ticket shows the row this station has just inserted.
+        const std::optional<ItensStore::LinhaTicket> linha = ItensStore(m_modulo->Conexao).linhaTicket(codigoItem);
+        if (!linha)
+            throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));
+        pedido = PedidoCozinha{mesa, linha->produto, linha->qtde};
+        destino = m_impressao->resolver(DestinoImpressao::deNome(impressoraDoTicket(codProduto)));
+    } catch (const ErroVuvavir &e) {
+        avisar(QStringLiteral("impressora da cozinha"), e.texto());
+        return;
+    }
+    m_impressao->imprimir(ticketCozinha(pedido), destino, this, [avisar, destino](const ResultadoImpressao &r) {
+        if (!r.ok())
+            avisar(destino.descricao(), r.erro);
+    });
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class ConexaoBanco;
+
+// An item to record for a table.
+struct ItemNovo
+{
+    int codMesa = 0;
+    QString codProduto;
+    double qtde = 0;
+    double unitario = 0;
+    double total = 0;
+    QString produto;
+};
+
+// Items consumed by open tables and pads (main store, table r000002).
+class ItensStore
+{
+public:
+    explicit ItensStore(ConexaoBanco &loja) : m_loja(loja) {}
+
+    // Sum of the table's live (not cancelled) items; 0 without any.
+    double totalVivo(int codMesa);
+    // Item rows of the table, cancelled or not, whose product is in the
+    // catalogue.
+    int contarComProduto(int codMesa);
+
+    // Appends the item (cancelado 0) and returns its key as the database
+    // assigned it.
+    QVariant gravar(const ItemNovo &item);
+
+    // Name and quantity of one item, by its key (the kitchen ticket).
+    struct LinhaTicket
+    {
+        QString produto;
+        double qtde = 0;
+    };
+    std::optional<LinhaTicket> linhaTicket(const QVariant &codigo);
+
+private:
+    ConexaoBanco &m_loja;
+};

@@ -1,0 +1,316 @@
+#include "loc_produto.h"
+
+#include "conversoes.h"
+#include "guarda.h"
+#include "teclado.h"
+#include "valores_compartilhados.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <algorithm>
+
+namespace {
+
+constexpr QSize kTamanho{840, 760};
+
+QFont fonte(int pixels, bool negrito = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(negrito);
+    return f;
+}
+
+// The round "back" button at the left of the title band.
+class BotaoVoltar : public QPushButton
+{
+public:
+    explicit BotaoVoltar(QWidget *parent) : QPushButton(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setAutoDefault(false);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Voltar"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal lado = std::min(width(), height()) - 4;
+        const QRectF c((width() - lado) / 2, (height() - lado) / 2, lado, lado);
+        p.setPen(QPen(Qt::white, 3));
+        p.setBrush(isDown() ? QColor(255, 255, 255, 70) : QColor(0, 0, 0, 0));
+        p.drawEllipse(c);
+        // A left-pointing arrow: shaft and head.
+        const QPointF m = c.center();
+        const qreal s = lado * 0.22;
+        QPainterPath seta;
+        seta.moveTo(m.x() + s, m.y());
+        seta.lineTo(m.x() - s, m.y());
+        seta.moveTo(m.x() - s * 0.1, m.y() - s * 0.9);
+        seta.lineTo(m.x() - s, m.y());
+        seta.lineTo(m.x() - s * 0.1, m.y() + s * 0.9);
+        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(seta);
+    }
+};
+
+// Letters typed into the field become capitals, the cursor staying where it
+// was (also when typing in the middle of the text).
+void manterMaiusculas(QLineEdit *campo)
+{
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString &texto) {
+        const QString maiusculo = texto.toUpper();
+        if (maiusculo == texto)
+            return;
+        // Upper-casing may lengthen a text ("ß" -> "SS"): measure the part
+        // before the cursor after the change.
+        const qsizetype posicao = texto.left(campo->cursorPosition()).toUpper().size();
+        campo->setText(maiusculo);
+        campo->setCursorPosition(int(posicao));
+    });
+}
+
+QLabel *rotulo(QWidget *pai, const QString &texto, const QRect &g)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setGeometry(g);
+    l->setFont(fonte(18, true));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valores, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_produtos(loja), m_valores(valores)
+{
+    setObjectName(QStringLiteral("frmLoc_produto"));
+    setWindowTitle(kTitulo);
+    setFixedSize(kTamanho);
+    setStyleSheet(QStringLiteral(
+        "QDialog#frmLoc_produto { background: #3c3f42; }"
+        "QLabel { color: white; }"
+        "QLabel#lbTitulo { background: #25282b; }"
+        "QLineEdit { background: white; color: #102030; border: 2px solid #7a9cb8; border-radius: 4px; padding: 0 6px; }"
+        "QLineEdit:focus { border-color: #fec778; }"
+        "QComboBox { background: white; color: #102030; border: 2px solid #7a9cb8; border-radius: 4px; padding: 0 8px; }"
+        "QComboBox:focus { border-color: #fec778; }"
+        "QComboBox::drop-down { width: 36px; }"
+        "QComboBox QAbstractItemView { font-size: 20px; }"
+        "QComboBox QAbstractItemView::item { min-height: 46px; }"
+        "QTableWidget { background: white; color: #102030; gridline-color: #b8c4ce;"
+        "  selection-background-color: #136f96; selection-color: white; }"
+        "QHeaderView::section { background: #25282b; color: white; border: 1px solid #50555a; padding: 0 4px;"
+        "  font-weight: bold; }"
+        "QScrollBar:vertical { width: 28px; }"));
+
+    auto *titulo = new QLabel(kTitulo, this);
+    titulo->setObjectName(QStringLiteral("lbTitulo"));
+    titulo->setGeometry(0, 0, kTamanho.width(), 58);
+    titulo->setFont(fonte(22, true));
+    titulo->setAlignment(Qt::AlignCenter);
+
+    btn_voltar = new BotaoVoltar(this);
+    btn_voltar->setObjectName(QStringLiteral("btn_voltar"));
+    btn_voltar->setGeometry(8, 4, 50, 50);
+    connect(btn_voltar, &QPushButton::clicked, this, &QDialog::reject);
+
+    rotulo(this, QStringLiteral("Localizar:"), QRect(8, 68, 104, 48));
+
+    cb_loc = new QComboBox(this);
+    cb_loc->setObjectName(QStringLiteral("cb_loc"));
+    cb_loc->setView(new QListView(cb_loc)); // lets the style sheet size the items for fingers
+    cb_loc->addItems({QStringLiteral("Nome"), QStringLiteral("Código"), QStringLiteral("Cód.Barras")});
+    cb_loc->setCurrentIndex(ProdutosStore::ModoNome);
+    cb_loc->setGeometry(118, 68, 170, 48);
+    cb_loc->setFont(fonte(20));
+    // Back to the search field once a mode is chosen; choosing never searches.
+    connect(cb_loc, &QComboBox::activated, this, [this] { ed_loc->setFocus(); });
+
+    ed_loc = new QLineEdit(this);
+    ed_loc->setObjectName(QStringLiteral("ed_loc"));
+    ed_loc->setGeometry(298, 68, 360, 48);
+    ed_loc->setFont(fonte(22, true));
+    manterMaiusculas(ed_loc);
+    ed_loc->installEventFilter(this);
+
+    rotulo(this, QStringLiteral("Qt:"), QRect(664, 68, 40, 48));
+
+    edit_qt = new QLineEdit(QStringLiteral("1"), this);
+    edit_qt->setObjectName(QStringLiteral("edit_qt"));
+    edit_qt->setGeometry(710, 68, 122, 48);
+    edit_qt->setFont(fonte(22, true));
+    edit_qt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    manterMaiusculas(edit_qt);
+
+    montarGrid();
+
+    teclado = new TecladoToque(TecladoToque::Layout::Completo, this);
+    teclado->setGeometry(4, 414, kTamanho.width() - 8, 342);
+
+    setTabOrder(cb_loc, ed_loc);
+    setTabOrder(ed_loc, edit_qt);
+    setTabOrder(edit_qt, grid);
+    ed_loc->setFocus();
+}
+
+void TfrmLoc_produto::montarGrid()
+{
+    grid = new QTableWidget(0, 5, this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setGeometry(14, 126, 812, 280);
+    grid->setFont(fonte(15));
+    grid->setHorizontalHeaderLabels(
+        {QStringLiteral("Código"), QStringLiteral("Cód.Barra"), QStringLiteral("Produto"), QStringLiteral("Unidade"), QStringLiteral("Preço")});
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setShowGrid(true);
+    grid->setWordWrap(false);
+    grid->setTabKeyNavigation(false);
+    grid->setSortingEnabled(false);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(30);
+    QHeaderView *cabecalho = grid->horizontalHeader();
+    cabecalho->setFixedHeight(32);
+    cabecalho->setSectionResizeMode(QHeaderView::Fixed);
+    cabecalho->setHighlightSections(false);
+    cabecalho->setSectionsClickable(false);
+    const int larguras[] = {90, 150, 378, 91, 73};
+    for (int c = 0; c < 5; ++c)
+        grid->setColumnWidth(c, larguras[c]);
+    cabecalho->setDefaultAlignment(Qt::AlignCenter);
+    grid->installEventFilter(this);
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { guardar(this, [this] { escolher(); }); });
+}
+
+void TfrmLoc_produto::definirModo(int indice)
+{
+    if (indice >= 0 && indice < cb_loc->count())
+        cb_loc->setCurrentIndex(indice);
+}
+
+void TfrmLoc_produto::preencher(const QList<Produto> &produtos)
+{
+    // One row count change and no repaint or resize per row: a name search
+    // on a large catalogue brings thousands of rows. Rows of an earlier
+    // search keep their items and only change text.
+    const QLocale locale;
+    grid->setUpdatesEnabled(false);
+    grid->clearSelection();
+    grid->setRowCount(int(produtos.size()));
+    for (int r = 0; r < produtos.size(); ++r) {
+        const Produto &p = produtos[r];
+        const QString textos[] = {p.codigo, p.codbarra, p.produto, p.unidade, locale.toString(p.precovenda, 'f', 2)};
+        for (int c = 0; c < 5; ++c) {
+            if (QTableWidgetItem *item = grid->item(r, c)) {
+                item->setText(textos[c]);
+                continue;
+            }
+            auto *item = new QTableWidgetItem(textos[c]);
+            if (c == ColPreco)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->setItem(r, c, item);
+        }
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+void TfrmLoc_produto::focarLista()
+{
+    grid->setFocus();
+    grid->setCurrentCell(0, ColCodigo);
+    grid->scrollToTop();
+}
+
+void TfrmLoc_produto::localizar()
+{
+    if (ed_loc->text().isEmpty())
+        return;
+    const QList<Produto> produtos = m_produtos.buscar(cb_loc->currentIndex(), ed_loc->text());
+    preencher(produtos);
+    if (produtos.isEmpty())
+        ed_loc->setFocus();
+    else
+        focarLista();
+}
+
+void TfrmLoc_produto::escolher()
+{
+    const QModelIndexList linhas = grid->selectionModel()->selectedRows();
+    if (linhas.isEmpty())
+        return;
+    const QTableWidgetItem *codigo = grid->item(linhas.first().row(), ColCodigo);
+    if (!codigo)
+        return;
+    const double qtde = textoParaReal(edit_qt->text(), QLocale());
+    m_valores.qtde_escolhida = qtde;
+    m_valores.produto_escolhido = codigo->text();
+    accept();
+}
+
+bool TfrmLoc_produto::eventFilter(QObject *alvo, QEvent *evento)
+{
+    if (evento->type() != QEvent::KeyPress || (alvo != ed_loc && alvo != grid))
+        return QDialog::eventFilter(alvo, evento);
+    const int tecla = static_cast<QKeyEvent *>(evento)->key();
+    const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+    if (alvo == ed_loc) {
+        if (tecla == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        if (enter) {
+            guardar(this, [this] { localizar(); });
+            return true;
+        }
+    } else {
+        if (tecla == Qt::Key_Escape) {
+            ed_loc->setFocus();
+            return true;
+        }
+        if (enter) {
+            guardar(this, [this] { escolher(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(alvo, evento);
+}
+
+void TfrmLoc_produto::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    // Centred over the main window, kept on its screen.
+    QWidget *principal = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *tela = principal ? principal->screen() : screen();
+    const QRect area = principal ? principal->frameGeometry() : (tela ? tela->geometry() : QRect());
+    QRect alvo(QPoint(), size());
+    alvo.moveCenter(area.center());
+    if (tela) {
+        const QRect limite = tela->geometry();
+        alvo.moveLeft(std::clamp(alvo.left(), limite.left(), std::max(limite.left(), limite.right() - alvo.width() + 1)));
+        alvo.moveTop(std::clamp(alvo.top(), limite.top(), std::max(limite.top(), limite.bottom() - alvo.height() + 1)));
+    }
+    move(alvo.topLeft());
+    if (grid->rowCount() > 0)
+        focarLista();
+    else
+        ed_loc->setFocus();
+}

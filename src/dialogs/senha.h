@@ -1,0 +1,40 @@
+#pragma once
+
+#include "adm_store.h"
+
+#include <QDialog>
+
+class ConexaoBanco;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TecladoToque;
+struct ValoresCompartilhados;
+
+// Supervisor password: Enter or Esc in the field checks it against the
+// point-of-sale users; a supervisor's password sets valores.autorizado and
+// closes (accepted), a wrong one clears it and shows "Senha Invalida".
+// "Sair" closes and leaves valores.autorizado as it was.
+class Tfrm_senha : public QDialog
+{
+public:
+    Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidget *parent = nullptr);
+
+    static inline const QString kTitulo = QStringLiteral("Autorização Supervisor");
+
+    QLabel *Label3 = nullptr;
+    QLabel *lbl_invalido = nullptr;
+    QLineEdit *ed_senha = nullptr;
+    TecladoToque *teclado = nullptr;
+    QPushButton *btn_cancelar = nullptr;
+
+    void verificar();
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *evento) override;
+    void showEvent(QShowEvent *evento) override;
+
+private:
+    AdmStore m_adm;
+    ValoresCompartilhados &m_valores;
+};

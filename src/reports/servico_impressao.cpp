@@ -1,0 +1,284 @@
+#include "servico_impressao.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+ResultadoImpressao falha(const DestinoImpressao &destino, const QString &motivo)
+{
+    return {ResultadoImpressao::Estado::Falhou, QStringLiteral("Não foi possível imprimir na %1: %2").arg(destino.descricao(), motivo), {}};
+}
+
+ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const DestinoImpressao &destino)
+{
+    if (destino.pasta.isEmpty())
+        return falha(destino, QStringLiteral("a pasta não foi informada (use pdf:PASTA)."));
+    if (!QDir().mkpath(destino.pasta))
+        return falha(destino, QStringLiteral("a pasta não pôde ser criada."));
+
+    // Each job a new file: the name is reserved by creating it exclusively,
+    // so neither a second job in the same second nor another station
+    // writing to the same folder overwrites it.
+    const QDir pasta(destino.pasta);
+    const QString momento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QFile arquivo;
+    for (int n = 1;; ++n) {
+        arquivo.setFileName(pasta.filePath(QStringLiteral("%1_%2.pdf").arg(momento).arg(n, 3, 10, QLatin1Char('0'))));
+        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (!arquivo.exists() || n >= 9999)
+            return falha(destino, QStringLiteral("o arquivo %1 não pôde ser criado (%2).")
+                                      .arg(QDir::toNativeSeparators(arquivo.fileName()), arquivo.errorString()));
+    }
+
+    bool desenhou = false;
+    {
+        QPdfWriter pdf(&arquivo);
+        pdf.setCreator(QStringLiteral("Vuvavir"));
+        pdf.setTitle(documento.titulo);
+        desenhou = desenharDocumento(documento, pdf);
+    }
+    const bool gravou = desenhou && arquivo.flush() && arquivo.error() == QFileDevice::NoError;
+    const QString erroArquivo = arquivo.errorString();
+    arquivo.close();
+    if (!gravou || arquivo.error() != QFileDevice::NoError) {
+        // A truncated PDF would pass for a printed job.
+        arquivo.remove();
+        return falha(destino, QStringLiteral("o arquivo %1 não pôde ser gravado (%2).")
+                                  .arg(QDir::toNativeSeparators(arquivo.fileName()),
+                                       desenhou ? erroArquivo : QStringLiteral("falha ao desenhar o PDF")));
+    }
+    return {ResultadoImpressao::Estado::Impresso, {}, arquivo.fileName()};
+}
+
+ResultadoImpressao imprimirNaImpressora(const DocumentoImpresso &documento, const DestinoImpressao &destino)
+{
+    // QPrinter::setPrinterName keeps the default printer when the name is
+    // unknown; the job would come out at the wrong station.
+    const QPrinterInfo info = destino.tipo == DestinoImpressao::Tipo::Padrao ? QPrinterInfo::defaultPrinter()
+                                                                             : QPrinterInfo::printerInfo(destino.nome);
+    if (info.isNull()) {
+        if (destino.tipo == DestinoImpressao::Tipo::Padrao)
+            return {ResultadoImpressao::Estado::Falhou,
+                    QStringLiteral("Não foi possível imprimir: nenhuma impressora padrão configurada nesta estação."),
+                    {}};
+        return falha(destino, QStringLiteral("ela não está instalada nesta estação."));
+    }
+    QPrinter impressora(info, QPrinter::HighResolution);
+    impressora.setFullPage(true);
+    impressora.setDocName(documento.titulo);
+    impressora.setCreator(QStringLiteral("Vuvavir"));
+    if (!desenharDocumento(documento, impressora) || impressora.printerState() == QPrinter::Error)
+        return falha(destino, QStringLiteral("a impressora recusou o trabalho."));
+    return {ResultadoImpressao::Estado::Impresso, {}, {}};
+}
+
+QString chaveDoDestino(const DestinoImpressao &d)
+{
+    switch (d.tipo) {
+    case DestinoImpressao::Tipo::Padrao:
+        return QStringLiteral("padrao");
+    case DestinoImpressao::Tipo::Nomeada:
+        return QStringLiteral("impressora:") + d.nome;
+    case DestinoImpressao::Tipo::Pdf:
+        return QStringLiteral("pdf:") + d.pasta;
+    }
+    return {};
+}
+
+QString textoDoPrazo(int ms)
+{
+    if (ms % 1000 == 0)
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+} // namespace
+
+ResultadoImpressao imprimirNoDestino(const DocumentoImpresso &documento, const DestinoImpressao &destino)
+{
+    // An empty PDF or spool job would pass for a printed ticket.
+    if (documento.paginas.isEmpty())
+        return falha(destino, QStringLiteral("o documento não tem páginas."));
+    if (destino.tipo == DestinoImpressao::Tipo::Pdf)
+        return imprimirEmPdf(documento, destino);
+    return imprimirNaImpressora(documento, destino);
+}
+
+struct ServicoImpressao::Trabalho
+{
+    quint64 id = 0;
+    DocumentoImpresso documento;
+    DestinoImpressao destino;
+};
+
+// The jobs of one target, shared by the service and its worker thread.
+struct ServicoImpressao::Fila
+{
+    std::mutex mutex;
+    std::condition_variable sinal; // a job came, parar was set, or the worker ended
+    std::deque<Trabalho> trabalhos;
+    bool parar = false;
+    bool terminou = false;
+};
+
+// The way back to the service; servico is cleared when the service goes, so
+// a worker that outlives it posts nothing.
+struct ServicoImpressao::Canal
+{
+    std::mutex mutex;
+    ServicoImpressao *servico = nullptr;
+};
+
+ServicoImpressao::ServicoImpressao(const QString &nomePadrao, QObject *pai)
+    : ServicoImpressao(nomePadrao, imprimirNoDestino, pai)
+{
+}
+
+ServicoImpressao::ServicoImpressao(const QString &nomePadrao, Escritor escritor, QObject *pai)
+    : QObject(pai), m_nomePadrao(nomePadrao), m_escritor(std::move(escritor)), m_canal(std::make_shared<Canal>())
+{
+    m_canal->servico = this;
+}
+
+ServicoImpressao::~ServicoImpressao()
+{
+    {
+        const std::lock_guard trava(m_canal->mutex);
+        m_canal->servico = nullptr;
+    }
+    for (const auto &t : std::as_const(m_trabalhadores)) {
+        const std::lock_guard trava(t->fila->mutex);
+        t->fila->parar = true;
+        t->fila->sinal.notify_all();
+    }
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_prazoEncerramento);
+    for (auto i = m_trabalhadores.cbegin(); i != m_trabalhadores.cend(); ++i) {
+        Trabalhador &t = *i.value();
+        bool terminou = false;
+        {
+            std::unique_lock trava(t.fila->mutex);
+            terminou = t.fila->sinal.wait_until(trava, limite, [&] { return t.fila->terminou; });
+        }
+        if (terminou) {
+            t.thread.join();
+        } else {
+            qWarning("Impressão em %s ainda em andamento ao encerrar; o trabalho segue sem aviso.", qUtf8Printable(i.key()));
+            t.thread.detach();
+        }
+    }
+}
+
+void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno)
+{
+    const DestinoImpressao real = resolver(destino);
+    const quint64 id = m_proximoId++;
+    m_pendentes.insert(id, {contexto ? contexto : this, std::move(retorno), real});
+
+    const QString chave = chaveDoDestino(real);
+    std::shared_ptr<Trabalhador> &t = m_trabalhadores[chave];
+    if (!t) {
+        t = std::make_shared<Trabalhador>();
+        t->fila = std::make_shared<Fila>();
+        t->thread = std::thread(&ServicoImpressao::trabalhar, t->fila, m_canal, m_escritor);
+    }
+    {
+        const std::lock_guard trava(t->fila->mutex);
+        t->fila->trabalhos.push_back({id, std::move(documento), real});
+    }
+    t->fila->sinal.notify_all();
+
+    if (m_prazoResposta > 0)
+        QTimer::singleShot(m_prazoResposta, this, [this, id] { expirar(id); });
+}
+
+ResultadoImpressao ServicoImpressao::imprimirAgora(const DocumentoImpresso &documento, const DestinoImpressao &destino) const
+{
+    return executar(m_escritor, documento, resolver(destino));
+}
+
+void ServicoImpressao::trabalhar(std::shared_ptr<Fila> fila, std::shared_ptr<Canal> canal, Escritor escritor)
+{
+    for (;;) {
+        Trabalho t;
+        {
+            std::unique_lock trava(fila->mutex);
+            fila->sinal.wait(trava, [&] { return fila->parar || !fila->trabalhos.empty(); });
+            // Jobs queued before the service went are still printed.
+            if (fila->trabalhos.empty()) {
+                fila->terminou = true;
+                fila->sinal.notify_all();
+                return;
+            }
+            t = std::move(fila->trabalhos.front());
+            fila->trabalhos.pop_front();
+        }
+        const ResultadoImpressao r = executar(escritor, t.documento, t.destino);
+        const std::lock_guard trava(canal->mutex);
+        if (ServicoImpressao *s = canal->servico) {
+            const quint64 id = t.id;
+            QMetaObject::invokeMethod(s, [s, id, r] { s->concluir(id, r); }, Qt::QueuedConnection);
+        } else if (!r.ok()) {
+            qWarning("%s", qUtf8Printable(r.erro));
+        }
+    }
+}
+
+ResultadoImpressao ServicoImpressao::executar(const Escritor &escritor, const DocumentoImpresso &documento,
+                                              const DestinoImpressao &destino)
+{
+    // An exception must not end a worker thread (std::terminate) nor pass
+    // for a printed job.
+    try {
+        return escritor(documento, destino);
+    } catch (const std::exception &e) {
+        return falha(destino, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return falha(destino, QStringLiteral("erro inesperado."));
+    }
+}
+
+void ServicoImpressao::concluir(quint64 id, const ResultadoImpressao &resultado)
+{
+    const auto p = m_pendentes.constFind(id);
+    if (p == m_pendentes.cend()) {
+        // The operator was already told there was no answer.
+        if (resultado.ok())
+            qInfo("Trabalho de impressão %llu saiu depois do prazo de resposta.", id);
+        else
+            qWarning("%s", qUtf8Printable(resultado.erro));
+        return;
+    }
+    const Pendente pendente = *p;
+    m_pendentes.erase(p);
+    if (pendente.contexto)
+        pendente.retorno(resultado);
+    else if (!resultado.ok())
+        qWarning("%s", qUtf8Printable(resultado.erro));
+}
+
+void ServicoImpressao::expirar(quint64 id)
+{
+    const auto p = m_pendentes.constFind(id);
+    if (p == m_pendentes.cend())
+        return;
+    const Pendente pendente = *p;
+    m_pendentes.erase(p);
+    const ResultadoImpressao r{ResultadoImpressao::Estado::SemResposta,
+                               QStringLiteral("Não foi possível confirmar a impressão na %1: sem resposta em %2; "
+                                              "o pedido pode não ter saído.")
+                                   .arg(pendente.destino.descricao(), textoDoPrazo(m_prazoResposta)),
+                               {}};
+    if (pendente.contexto)
+        pendente.retorno(r);
+}

@@ -1,0 +1,87 @@
+#include "ticket_cozinha.h"
+
+#include <cmath>
+
+QString valorDeExpressao(const QString &texto)
+{
+    const QString limpo = texto.trimmed();
+    if (limpo.isEmpty())
+        return texto;
+    for (const QChar c : limpo) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return texto;
+    }
+    // Leading zeros dropped as text, so no length overflows an integer.
+    qsizetype zeros = 0;
+    while (zeros < limpo.size() - 1 && limpo.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return limpo.mid(zeros);
+}
+
+QString textoDaQuantidade(double qtde, const QLocale &locale)
+{
+    const double arredondada = std::round(qtde * 1000.0) / 1000.0;
+    QLocale semGrupos = locale;
+    semGrupos.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (arredondada == 0) // no "-0" for a tiny negative
+        return semGrupos.toString(0);
+    QString t = semGrupos.toString(arredondada, 'f', 3);
+    const QString separador = semGrupos.decimalPoint();
+    if (t.contains(separador)) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(separador))
+            t.chop(separador.size());
+    }
+    return t;
+}
+
+Layout layoutTicketCozinha()
+{
+    const QString arial = QStringLiteral("Arial");
+    // "Arial Black" is not installed everywhere (Linux has no metric twin);
+    // Arial at the black weight prints the same way where it is missing.
+    const FonteLayout fonteTitulo = FonteLayout::emPixels(arial, 19, QFont::Black);
+    const FonteLayout fonte12 = FonteLayout::emPixels(arial, 16);
+    const Qt::Alignment esquerda = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment centro = Qt::AlignHCenter | Qt::AlignVCenter;
+
+    Layout l;
+    l.pagina.largura = 72;
+    l.pagina.altura = 100;
+    l.pagina.margens = QMarginsF(5, 10, 5, 10);
+    l.pagina.alturaInfinita = true;
+
+    BandaLayout titulo{BandaLayout::Tipo::Titulo, 26, {}};
+    titulo.itens = {
+        ItemLayout::textoEm(QRectF(2, 2, 57, 7), QStringLiteral("PEDIDO MESA - [NVUVAVIR]"), fonteTitulo, esquerda),
+        ItemLayout::textoEm(QRectF(1, 12, 47, 6), QStringLiteral("Produto"), fonte12, esquerda),
+        ItemLayout::textoEm(QRectF(48, 12, 11, 6), QStringLiteral("Qt"), fonte12, centro),
+        ItemLayout::linhaHorizontal(0, 22, l.pagina.larguraUtil()),
+    };
+
+    BandaLayout item{BandaLayout::Tipo::Dados, 9, {}};
+    item.itens = {
+        ItemLayout::textoEm(QRectF(1, 2, 47, 5), QStringLiteral("[produto]"), fonte12, esquerda),
+        ItemLayout::textoEm(QRectF(48, 2, 11, 5), QStringLiteral("[qtde]"), fonte12, centro),
+    };
+
+    BandaLayout rodape{BandaLayout::Tipo::RodapePagina, 6, {}};
+
+    l.bandas = {titulo, item, rodape};
+    return l;
+}
+
+DadosRelatorio dadosTicketCozinha(const PedidoCozinha &pedido, const QLocale &locale)
+{
+    DadosRelatorio d;
+    d.variaveis.insert(QStringLiteral("NVUVAVIR"), valorDeExpressao(pedido.mesa));
+    d.linhas.append({{QStringLiteral("produto"), pedido.produto}, {QStringLiteral("qtde"), textoDaQuantidade(pedido.qtde, locale)}});
+    return d;
+}
+
+DocumentoImpresso ticketCozinha(const PedidoCozinha &pedido, const QLocale &locale)
+{
+    return montarDocumento(layoutTicketCozinha(), dadosTicketCozinha(pedido, locale),
+                           QStringLiteral("Pedido mesa %1").arg(valorDeExpressao(pedido.mesa)));
+}
