@@ -1,6 +1,7 @@
 // Product look-ups (ProdutosStore) on every engine, and the lookup window
 // driven offscreen as the operator uses it.
 #include "apoio/bancos_teste.h"
+#include "convencoes.h"
 #include "erros.h"
 #include "loc_produto.h"
 #include "mensagens.h"
@@ -129,6 +130,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        ConvencoesJanela::instalar(); // as in the application
         Mensagens::Teste::ativar();
     }
     void init() { Mensagens::Teste::limpar(); }
@@ -211,6 +213,26 @@ private slots:
         QStringList mesmoBarras = codigos(store.porCodBarra(QStringLiteral("200")));
         mesmoBarras.sort();
         QCOMPARE(mesmoBarras, lista(u"000001 000007"));
+    }
+
+    void escaparLike_data()
+    {
+        // SQL Server alone reads "[...]" as a wildcard; Firebird refuses an
+        // escaped '[', so it is escaped for SQL Server only.
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("sqlServer");
+        QTest::addColumn<QString>("padrao");
+        QTest::newRow("coringas") << QStringLiteral("10%_A") << false << QStringLiteral("10!%!_A");
+        QTest::newRow("o próprio escape") << QStringLiteral("OBA!") << false << QStringLiteral("OBA!!");
+        QTest::newRow("colchete fora do SQL Server") << QStringLiteral("[A]") << false << QStringLiteral("[A]");
+        QTest::newRow("colchete no SQL Server") << QStringLiteral("[A]") << true << QStringLiteral("![A]");
+    }
+    void escaparLike()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, sqlServer);
+        QFETCH(QString, padrao);
+        QCOMPARE(ProdutosStore::escaparLike(texto, sqlServer), padrao);
     }
 
     void modoInvalido()

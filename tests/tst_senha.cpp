@@ -1,5 +1,6 @@
 // Supervisor password window on a point-of-sale database, driven offscreen.
 #include "apoio/bancos_teste.h"
+#include "convencoes.h"
 #include "erros.h"
 #include "mensagens.h"
 #include "senha.h"
@@ -47,7 +48,11 @@ class TstSenha : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Mensagens::Teste::ativar(); }
+    void initTestCase()
+    {
+        ConvencoesJanela::instalar(); // as in the application
+        Mensagens::Teste::ativar();
+    }
     void init() { Mensagens::Teste::limpar(); }
 
     void verificacao_data()

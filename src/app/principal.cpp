@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
@@ -143,6 +144,14 @@ void TfrmPrincipal::reconstruirMapa()
     atualizarTitulo();
     m_mapa->repintar(MesasStore(m_modulo->Conexao).numerosAbertos());
     timer_mesa_aberta.start();
+}
+
+void TfrmPrincipal::executarModal(QDialog &dialogo)
+{
+    dialogo.exec();
+    // Without a window manager (kiosk stations) nobody gives the keyboard
+    // back to this window when the dialog closes.
+    activateWindow();
 }
 
 void TfrmPrincipal::encerrarSemConfirmar()
@@ -281,7 +290,7 @@ void TfrmPrincipal::bt_cancelarClick()
     const auto limpar = qScopeGuard([this] { m_valores.autorizado = false; });
     {
         Tfrm_senha senha(m_modulo->Conexao_PDV, m_valores, this);
-        senha.exec();
+        executarModal(senha);
     }
     if (!m_valores.autorizado)
         return;

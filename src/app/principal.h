@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QAction;
+class QDialog;
 class TfrmModulo;
 class ServicoImpressao;
 struct Produto;
@@ -92,6 +93,7 @@ private:
     void atualizarTitulo();
     void reconstruirMapa();
     void encerrarSemConfirmar();
+    void executarModal(QDialog &dialogo);
     void esvaziarLinha();
     void ligarLancamento();
     void resetarLinha();

@@ -104,7 +104,7 @@ void TfrmPrincipal::abrirLocalizador(int modo, const QList<Produto> &produtos)
     if (modo >= 0)
         dialogo.definirModo(modo);
     dialogo.preencher(produtos);
-    dialogo.exec();
+    executarModal(dialogo);
 }
 
 void TfrmPrincipal::tomarEscolhido()
@@ -232,11 +232,8 @@ QString TfrmPrincipal::impressoraDoTicket(const QString &codProduto)
 
 void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &codProduto, const QVariant &codigoItem)
 {
-    const auto avisar = [this](const QString &destino, const QString &erro) {
-        Mensagens::mostrar(this, QStringLiteral("Atenção"),
-                           QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso (%1).\n%2")
-                               .arg(destino, erro),
-                           QMessageBox::Warning);
+    const auto avisar = [this](const QString &texto) {
+        Mensagens::mostrar(this, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
     };
     DestinoImpressao destino;
     PedidoCozinha pedido;
@@ -248,11 +245,13 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &co
         pedido = PedidoCozinha{mesa, linha->produto, linha->qtde};
         destino = m_impressao->resolver(DestinoImpressao::deNome(impressoraDoTicket(codProduto)));
     } catch (const ErroVuvavir &e) {
-        avisar(QStringLiteral("impressora da cozinha"), e.texto());
+        avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + e.texto());
         return;
     }
-    m_impressao->imprimir(ticketCozinha(pedido), destino, this, [avisar, destino](const ResultadoImpressao &r) {
-        if (!r.ok())
-            avisar(destino.descricao(), r.erro);
+    m_impressao->imprimir(ticketCozinha(pedido), destino, this, [avisar](const ResultadoImpressao &r) {
+        if (r.estado == ResultadoImpressao::Estado::SemResposta)
+            avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu.\n") + r.erro);
+        else if (!r.ok())
+            avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + r.erro);
     });
 }

@@ -138,7 +138,9 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
     cb_loc->setCurrentIndex(ProdutosStore::ModoNome);
     cb_loc->setGeometry(118, 68, 170, 48);
     cb_loc->setFont(fonte(20));
-    // Back to the search field once a mode is chosen; choosing never searches.
+    // Never the focus: typed keys would pick a mode by its initial. Back to
+    // the search field once a mode is chosen; choosing never searches.
+    cb_loc->setFocusPolicy(Qt::NoFocus);
     connect(cb_loc, &QComboBox::activated, this, [this] { ed_loc->setFocus(); });
 
     ed_loc = new QLineEdit(this);
@@ -162,7 +164,6 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
     teclado = new TecladoToque(TecladoToque::Layout::Completo, this);
     teclado->setGeometry(4, 414, kTamanho.width() - 8, 342);
 
-    setTabOrder(cb_loc, ed_loc);
     setTabOrder(ed_loc, edit_qt);
     setTabOrder(edit_qt, grid);
     ed_loc->setFocus();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 // A main window on two fresh test databases, with message boxes recorded
@@ -56,6 +57,11 @@ struct JanelaTeste
         Mensagens::Teste::limpar();
         janela = std::make_unique<TfrmPrincipal>(std::move(a));
         janela->show();
+        // Focus rules are part of what the tests check: give the window the
+        // keyboard, as a station does.
+        janela->activateWindow();
+        if (!QTest::qWaitForWindowActive(janela.get()))
+            qWarning("a janela principal não ficou ativa");
         return *janela;
     }
 };

@@ -1,0 +1,372 @@
+// Item entry and recording on the real main window: the code / barcode /
+// name cascade, the lookup dialog as the entry line uses it, the recorded
+// row, the printer chosen for the kitchen ticket and what the ticket says.
+#include "apoio/janela_teste.h"
+#include "botao_glow.h"
+#include "convencoes.h"
+#include "edit_numerico.h"
+#include "loc_produto.h"
+#include "mapa_mesas.h"
+#include "consulta.h"
+#include "servico_impressao.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+// Acts on the lookup dialog once it is up, while exec() runs.
+void noLocalizador(std::function<void(TfrmLoc_produto *)> acao)
+{
+    QTimer::singleShot(0, qApp, [acao] {
+        TfrmLoc_produto *d = nullptr;
+        QTRY_VERIFY((d = dynamic_cast<TfrmLoc_produto *>(QApplication::activeModalWidget())));
+        acao(d);
+    });
+}
+
+QStringList pdfs(const QString &pasta)
+{
+    return QDir(pasta).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+}
+
+QString textoDoPdf(const QString &arquivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TstLancamento : public QObject
+{
+    Q_OBJECT
+
+    JanelaTeste t;
+
+    QString pastaCozinha() const { return t.pasta.filePath(QStringLiteral("cozinha")); }
+    QString pastaPadrao() const { return t.pasta.filePath(QStringLiteral("padrao")); }
+
+    TfrmPrincipal &abrirMesa7()
+    {
+        TfrmPrincipal &j = t.abrir(t.ambiente());
+        QTest::mouseClick(j.mapa().botao(7), Qt::LeftButton);
+        if (j.lb_mesa->text() != QLatin1String("007"))
+            qWarning("mesa 7 não selecionada");
+        return j;
+    }
+    void digitarProduto(TfrmPrincipal &j, const QString &texto)
+    {
+        j.ed_produto_codigo->setFocus();
+        j.ed_produto_codigo->setText(texto);
+        QTest::keyClick(j.ed_produto_codigo, Qt::Key_Return);
+    }
+    QVariantList ultimoItem()
+    {
+        ConexaoBanco &c = t.loja->conexao();
+        Consulta q(c, QStringLiteral("select cod_mesa, cod_produto, qtde, unitario, total, produto, cancelado from r000002 order by codigo desc"));
+        q.executar();
+        QVariantList r;
+        if (q.proxima())
+            for (int i = 0; i < 7; ++i)
+                r << q.valor(i);
+        return r;
+    }
+    int itens() { return t.loja->valor(QStringLiteral("select count(*) from r000002")).toInt(); }
+    // Waits for the print job of the last recording to come back.
+    void esperarImpressao(TfrmPrincipal &j, const QString &pasta, int arquivos)
+    {
+        Q_UNUSED(j);
+        QTRY_COMPARE(pdfs(pasta).size(), arquivos);
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("mariadb");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("mariadb") << true;
+    }
+    void initTestCase()
+    {
+        ConvencoesJanela::instalar();
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(bool, mariadb);
+        t.janela.reset();
+        QString motivo;
+        if (!t.criarBancos(mariadb ? Motor::MariaDB : Motor::SQLite, &motivo)) {
+            if (mariadb && qEnvironmentVariable("VUVAVIR_TEST_SERVERS") != QLatin1String("1"))
+                QSKIP(qPrintable(motivo));
+            QFAIL(qPrintable(motivo));
+        }
+        QDir(pastaCozinha()).removeRecursively();
+        QDir(pastaPadrao()).removeRecursively();
+        t.pdv->exec(QStringLiteral("update parametros set IMPRESSORA_COZINHA_PORTA = ?"), {QStringLiteral("pdf:") + pastaCozinha()});
+        t.loja->exec(QStringLiteral("insert into r000001 (codigo, data, hora, cod_funcionario) values (7, ?, '20:00:00', '000001')"),
+                     {QDate::currentDate()});
+        const QString sql = QStringLiteral("insert into c000025 (codigo, codbarra, produto, unidade, precovenda) values (?, ?, ?, ?, ?)");
+        t.loja->exec(sql, {QStringLiteral("000012"), QStringLiteral("7891000000012"), QStringLiteral("CAFÉ COM LEITE"), QStringLiteral("UN"), 7.5});
+        t.loja->exec(sql, {QStringLiteral("000020"), QStringLiteral("12"), QStringLiteral("CHOPP 300ML"), QStringLiteral("UN"), 9.9});
+        t.loja->exec(sql, {QStringLiteral("000030"), QStringLiteral("555"), QStringLiteral("PÃO D'ÁGUA"), QStringLiteral("UN"), 4.0});
+        t.loja->exec(sql, {QStringLiteral("000031"), QStringLiteral("555"), QStringLiteral("PÃO DE QUEIJO"), QStringLiteral("UN"), 16.0});
+        t.loja->exec(sql, {QStringLiteral("000040"), QStringLiteral("7891000000040"), QStringLiteral("PICANHA"), QStringLiteral("KG"), 149.9});
+        t.pdv->exec(QStringLiteral("insert into estoque (codigo, IMP_ALVO) values ('000030', '1')"));
+        t.pdv->exec(QStringLiteral("insert into estoque (codigo, IMP_ALVO) values ('000012', '0')"));
+    }
+
+    void cascata_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("codigo"); // product taken; empty: not found
+        QTest::newRow("código completa com zeros e vence o código de barras") << "12" << "000012";
+        QTest::newRow("código de barras de um só produto") << "7891000000040" << "000040";
+        QTest::newRow("nome de um só produto") << "chopp" << "000020";
+        QTest::newRow("nome com acento") << "café" << "000012";
+        QTest::newRow("nome com apóstrofo") << "PÃO D'" << "000030";
+        QTest::newRow("nada encontrado") << "XYZ" << "";
+    }
+    void cascata()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, codigo);
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, digitado);
+        QCOMPARE(j.ed_produto_codigo->text(), codigo);
+        if (codigo.isEmpty()) {
+            const auto msgs = Mensagens::Teste::registro();
+            QCOMPARE(msgs.size(), 1);
+            QCOMPARE(msgs[0].titulo, QStringLiteral("Erro"));
+            QCOMPARE(msgs[0].texto, QStringLiteral("Produto não encontrado!"));
+            QCOMPARE(j.ed_unidade->text(), QStringLiteral("UN"));
+            QVERIFY(!j.bt_gravar_consumo->isEnabled());
+            return;
+        }
+        QVERIFY(Mensagens::Teste::registro().isEmpty());
+        QCOMPARE(j.ed_qtde->valor(), 1.0);
+        QCOMPARE(j.ed_total->valor(), j.ed_unitario->valor()); // the unit price until the quantity is clicked
+        QVERIFY(j.bt_gravar_consumo->isEnabled());
+        QVERIFY(j.ed_qtde->hasFocus());
+        QVERIFY(j.bt_balanca->isEnabled());
+    }
+
+    void variosAbremOLocalizador_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<int>("linhas");
+        QTest::newRow("código de barras repetido") << "555" << 2 << 2;
+        QTest::newRow("início de nome") << "PÃO" << 0 << 2;
+    }
+    void variosAbremOLocalizador()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(int, modo);
+        QFETCH(int, linhas);
+        TfrmPrincipal &j = abrirMesa7();
+        int modoVisto = -1, linhasVistas = -1;
+        noLocalizador([&](TfrmLoc_produto *d) {
+            modoVisto = d->cb_loc->currentIndex();
+            linhasVistas = d->grid->rowCount();
+            d->edit_qt->setText(QStringLiteral("2,5"));
+            d->grid->setFocus();
+            d->grid->selectRow(1);
+            QTest::keyClick(d->grid, Qt::Key_Return);
+        });
+        digitarProduto(j, digitado);
+        QCOMPARE(modoVisto, modo);
+        QCOMPARE(linhasVistas, linhas);
+        QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000031"));
+        QCOMPARE(j.ed_qtde->valor(), 2.5);
+        QCOMPARE(j.ed_total->valor(), 16.0); // still the unit price
+        QCOMPARE(j.valores().produto_escolhido, QStringLiteral("000031"));
+    }
+
+    void campoVazioESemEscolha()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        j.ed_produto_nome->setText(QStringLiteral("resto"));
+        int linhas = -1;
+        noLocalizador([&](TfrmLoc_produto *d) {
+            linhas = d->grid->rowCount();
+            QTest::keyClick(d->ed_loc, Qt::Key_Escape);
+        });
+        digitarProduto(j, QString());
+        QCOMPARE(linhas, 0);
+        QCOMPARE(j.ed_produto_nome->text(), QString());
+        QCOMPARE(j.ed_unidade->text(), QStringLiteral("UN"));
+        QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+    }
+
+    void f2NaoTomaOProduto()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        j.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&j));
+        digitarProduto(j, QStringLiteral("12"));
+        noLocalizador([](TfrmLoc_produto *d) {
+            d->ed_loc->setText(QStringLiteral("PICANHA"));
+            QTest::keyClick(d->ed_loc, Qt::Key_Return);
+            QTest::keyClick(d->grid, Qt::Key_Return);
+        });
+        QTest::keyClick(&j, Qt::Key_F2);
+        QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000012"));
+        QCOMPARE(j.valores().produto_escolhido, QString());
+    }
+
+    void quantidadeZeroNaoGrava()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("12"));
+        j.ed_qtde->setValor(0);
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 0);
+        QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000012"));
+        QTest::qWait(50);
+        QVERIFY(pdfs(pastaPadrao()).isEmpty());
+    }
+
+    void enterNaQuantidadeLevaAoGravar()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("40"));
+        j.ed_qtde->setText(QStringLiteral("0,85"));
+        QTest::keyClick(j.ed_qtde, Qt::Key_Return);
+        QVERIFY(j.bt_gravar_consumo->hasFocus());
+        QTest::keyClick(j.bt_gravar_consumo, Qt::Key_Return); // Enter on the focused button records
+        QCOMPARE(itens(), 1);
+        QVERIFY(j.ed_produto_codigo->hasFocus());
+    }
+
+    void gravarCalculaEImprime()
+    {
+        t.pdv->exec(QStringLiteral("update estoque set IMP_ALVO = '1' where codigo = '000030'"));
+        TfrmPrincipal &j = abrirMesa7();
+        const double antes = j.ed_total_vuvavir->valor();
+        noLocalizador([](TfrmLoc_produto *d) {
+            d->grid->setFocus();
+            d->grid->selectRow(0);
+            QTest::keyClick(d->grid, Qt::Key_Return);
+        });
+        digitarProduto(j, QStringLiteral("555"));
+        QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000030"));
+        j.ed_qtde->setText(QStringLiteral("2,5"));
+        j.ed_unitario->setText(QStringLiteral("4,00"));
+        j.ed_produto_nome->setText(QStringLiteral("PÃO D'ÁGUA SEM SAL"));
+        QCOMPARE(j.ed_total->valor(), 4.0);
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+
+        const QVariantList row = ultimoItem();
+        QCOMPARE(row.value(0).toInt(), 7);
+        QCOMPARE(row.value(1).toString(), QStringLiteral("000030"));
+        QCOMPARE(row.value(2).toDouble(), 2.5);
+        QCOMPARE(row.value(3).toDouble(), 4.0);
+        QCOMPARE(row.value(4).toDouble(), 10.0);
+        QCOMPARE(row.value(5).toString(), QStringLiteral("PÃO D'ÁGUA SEM SAL"));
+        QCOMPARE(row.value(6).toInt(), 0);
+        QCOMPARE(j.ed_total_vuvavir->valor(), antes + 10.0);
+        QVERIFY(j.ed_produto_codigo->text().isEmpty());
+        QVERIFY(!j.bt_gravar_consumo->isEnabled());
+        QCOMPARE(j.ed_unidade->text(), QStringLiteral("UN"));
+
+        esperarImpressao(j, pastaCozinha(), 1);
+        const QString texto = textoDoPdf(QDir(pastaCozinha()).filePath(pdfs(pastaCozinha()).constFirst()));
+        QVERIFY2(texto.contains(QStringLiteral("PEDIDO MESA - 7")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("PÃO D'ÁGUA SEM SAL")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("2,5")), qPrintable(texto));
+        QVERIFY(Mensagens::Teste::registro().isEmpty());
+    }
+
+    void escolhaDaImpressora_data()
+    {
+        QTest::addColumn<int>("habilita");
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("cozinha");
+        QTest::newRow("HABILITA_IMP_COZ 1: sempre a padrão") << 1 << "000030" << false;
+        QTest::newRow("IMP_ALVO 1: a da cozinha") << 0 << "000030" << true;
+        QTest::newRow("IMP_ALVO 0: a padrão") << 0 << "000012" << false;
+        QTest::newRow("sem estoque: a padrão") << 0 << "000040" << false;
+    }
+    void escolhaDaImpressora()
+    {
+        QFETCH(int, habilita);
+        QFETCH(QString, produto);
+        QFETCH(bool, cozinha);
+        t.pdv->exec(QStringLiteral("update parametros set HABILITA_IMP_COZ = ?"), {habilita});
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, produto);
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        esperarImpressao(j, cozinha ? pastaCozinha() : pastaPadrao(), 1);
+        QVERIFY(pdfs(cozinha ? pastaPadrao() : pastaCozinha()).isEmpty());
+    }
+
+    void ticketDaLinhaDestaEstacao()
+    {
+        QFETCH_GLOBAL(bool, mariadb);
+        if (mariadb)
+            QSKIP("MariaDB does not let a trigger insert into its own table");
+        // Another station's item lands right after ours, before the ticket
+        // is read.
+        t.loja->exec(QStringLiteral("create trigger outra_estacao after insert on r000002 when new.cod_mesa = 7 begin "
+                                    "insert into r000002 (cod_mesa, cod_produto, qtde, unitario, total, produto, cancelado) "
+                                    "values (9, '000040', 1, 1, 1, 'ITEM DA OUTRA ESTACAO', 0); end"));
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("12"));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 2);
+        esperarImpressao(j, pastaPadrao(), 1);
+        const QString texto = textoDoPdf(QDir(pastaPadrao()).filePath(pdfs(pastaPadrao()).constFirst()));
+        QVERIFY2(texto.contains(QStringLiteral("CAFÉ COM LEITE")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("OUTRA")), qPrintable(texto));
+    }
+
+    void impressoraQueFalhaNaoPerdeOItem()
+    {
+        t.pdv->exec(QStringLiteral("update parametros set IMPRESSORA_COZINHA_PORTA = 'COZINHA_QUE_NAO_EXISTE'"));
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("30"));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 1);
+        QCOMPARE(j.ed_total_vuvavir->valor(), 4.0);
+        QVERIFY(j.ed_produto_codigo->text().isEmpty());
+        QTRY_COMPARE(Mensagens::Teste::registro().size(), 1);
+        const Mensagens::Registro aviso = Mensagens::Teste::registro().constFirst();
+        QVERIFY2(aviso.texto.contains(QStringLiteral("O item foi gravado")), qPrintable(aviso.texto));
+        QVERIFY2(aviso.texto.contains(QStringLiteral("COZINHA_QUE_NAO_EXISTE")), qPrintable(aviso.texto));
+        // Pressing again records nothing more: the line is empty.
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 1);
+    }
+
+    void semMesaNaoGrava()
+    {
+        TfrmPrincipal &j = t.abrir(t.ambiente());
+        digitarProduto(j, QStringLiteral("12"));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 0);
+        QCOMPARE(Mensagens::Teste::registro().size(), 1);
+        QCOMPARE(Mensagens::Teste::registro().constFirst().texto, QStringLiteral("'---' is not a valid integer value"));
+        QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000012")); // the line keeps its contents
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TstLancamento teste;
+    return QTest::qExec(&teste, argc, argv);
+}
+
+#include "tst_lancamento.moc"
