@@ -68,6 +68,9 @@ private slots:
         QCOMPARE(textoParaReal(QStringLiteral("2,5"), ptBR), 2.5);
         QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QStringLiteral("2.5x"), ptBR));
         QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QString(), ptBR));
+        QCOMPARE(textoParaReal(QStringLiteral("1.234,5"), ptBR), 1234.5); // the display format comes back
+        for (const char *naoFinito : {"inf", "-inf", "nan"})
+            QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QString::fromLatin1(naoFinito), ptBR));
     }
 
     void lerIni_data()

@@ -358,6 +358,9 @@ private slots:
         QTest::newRow("duplo clique na segunda") << QStringLiteral("3") << 1 << QStringLiteral("000005") << 3.0 << QString();
         QTest::newRow("quantidade inválida") << QStringLiteral("ABC") << -1 << QString() << 0.0
                                              << QStringLiteral("'ABC' is not a valid floating point value");
+        QTest::newRow("quantidade infinita") << QStringLiteral("INF") << -1 << QString() << 0.0
+                                             << QStringLiteral("'INF' is not a valid floating point value");
+        QTest::newRow("quantidade NAN") << QStringLiteral("NAN") << 1 << QString() << 0.0 << QStringLiteral("'NAN' is not a valid floating point value");
         QTest::newRow("quantidade vazia") << QString() << 1 << QString() << 0.0 << QStringLiteral("'' is not a valid floating point value");
     }
     void escolha()

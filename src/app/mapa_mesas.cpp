@@ -49,6 +49,7 @@ MapaMesas::MapaMesas(QWidget *janela)
     m_grid->horizontalHeader()->setDefaultSectionSize(54);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->hide(); // never shown: it only lists open numbers above 116
+    m_celulas.fill(0, kLinhasGrid * kColunasUsadas);
 }
 
 BotaoGlow *MapaMesas::botao(int tag) const
@@ -64,23 +65,33 @@ void MapaMesas::mostrarAte(int n)
 
 void MapaMesas::resetarGrid()
 {
+    m_celulas.fill(0);
     m_grid->setRowCount(0);
     m_grid->setRowCount(kLinhasGrid);
+}
+
+void MapaMesas::escreverGrid(const QList<int> &celulas)
+{
+    if (celulas == m_celulas)
+        return;
+    m_celulas = celulas;
+    m_grid->setRowCount(0);
+    m_grid->setRowCount(kLinhasGrid);
+    for (qsizetype i = 0; i < m_celulas.size() && m_celulas.at(i) != 0; ++i)
+        m_grid->setItem(int(i / kColunasUsadas), int(i % kColunasUsadas), new QTableWidgetItem(QString::number(m_celulas.at(i))));
 }
 
 void MapaMesas::marcar(int numero)
 {
     if (numero > kLimiteBotoes) {
-        for (int linha = 0; linha < kLinhasGrid; ++linha) {
-            for (int coluna = 0; coluna < kColunasUsadas; ++coluna) {
-                const QTableWidgetItem *celula = m_grid->item(linha, coluna);
-                if (!celula || celula->text().isEmpty()) {
-                    m_grid->setItem(linha, coluna, new QTableWidgetItem(QString::number(numero)));
-                    return;
-                }
-            }
+        // The first empty cell, row by row; with all 130 taken the number
+        // is not listed.
+        const qsizetype livre = m_celulas.indexOf(0);
+        if (livre >= 0) {
+            m_celulas[livre] = numero;
+            m_grid->setItem(int(livre / kColunasUsadas), int(livre % kColunasUsadas), new QTableWidgetItem(QString::number(numero)));
         }
-        return; // all 130 cells taken: not listed
+        return;
     }
     if (BotaoGlow *b = botao(numero))
         b->setImagem(m_vermelho);
@@ -94,16 +105,20 @@ void MapaMesas::pintarTodosLivres()
 
 void MapaMesas::repintar(const QList<int> &abertos)
 {
-    resetarGrid();
-    // Decide every picture first, then set each once: a button that stays
-    // red is not repainted at all.
+    // Decide every picture and cell first, then touch only what changed:
+    // a button that stays red is not repainted at all.
     QList<bool> aberto(kBotoes, false);
+    QList<int> celulas(kLinhasGrid * kColunasUsadas, 0);
+    qsizetype proxima = 0;
     for (int numero : abertos) {
-        if (numero > kLimiteBotoes)
-            marcar(numero);
-        else if (numero >= 1 && numero <= kBotoes)
+        if (numero > kLimiteBotoes) {
+            if (proxima < celulas.size())
+                celulas[proxima++] = numero;
+        } else if (numero >= 1 && numero <= kBotoes) {
             aberto[numero - 1] = true;
+        }
     }
+    escreverGrid(celulas);
     for (int i = 0; i < kBotoes; ++i)
         m_botoes.at(i)->setImagem(aberto.at(i) ? m_vermelho : m_verde);
 }

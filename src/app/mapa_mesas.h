@@ -39,7 +39,13 @@ public:
     void repintar(const QList<int> &abertos);
 
 private:
+    void escreverGrid(const QList<int> &celulas);
+
     QList<BotaoGlow *> m_botoes;
+    // The 130 used cells of the grid, row by row (0: empty). The hidden
+    // widget is rewritten only when they change, which keeps the ten-second
+    // refresh cheap.
+    QList<int> m_celulas;
     QTableWidget *m_grid;
     QPixmap m_verde;
     QPixmap m_vermelho;

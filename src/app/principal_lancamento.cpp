@@ -142,7 +142,7 @@ void TfrmPrincipal::ed_produto_codigoKeyPress()
             modo = CodBarras;
     }
     if (achados.isEmpty()) {
-        achados = produtos.porNome(texto.toUpper());
+        achados = produtos.porNome(texto);
         if (achados.size() > 1)
             modo = Nome;
     }

@@ -2,6 +2,8 @@
 
 #include "erros.h"
 
+#include <cmath>
+
 int textoParaInteiro(const QString &texto)
 {
     // Leading blanks are tolerated, as in the point-of-sale system; anything
@@ -19,7 +21,8 @@ double textoParaReal(const QString &texto, const QLocale &locale)
 {
     bool ok = false;
     const double valor = locale.toDouble(texto.trimmed(), &ok);
-    if (!ok)
+    // "inf" and "nan" parse, but are no quantity or price.
+    if (!ok || !std::isfinite(valor))
         throw ErroVuvavir(QStringLiteral("'%1' is not a valid floating point value").arg(texto));
     return valor;
 }

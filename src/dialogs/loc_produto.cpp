@@ -1,6 +1,7 @@
 #include "loc_produto.h"
 
 #include "conversoes.h"
+#include "erros.h"
 #include "guarda.h"
 #include "teclado.h"
 #include "valores_compartilhados.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -262,6 +264,9 @@ void TfrmLoc_produto::escolher()
     if (!codigo)
         return;
     const double qtde = textoParaReal(edit_qt->text(), QLocale());
+    // The locale also reads "INF" and "NAN"; no line may carry them.
+    if (!std::isfinite(qtde))
+        throw ErroVuvavir(QStringLiteral("'%1' is not a valid floating point value").arg(edit_qt->text()));
     m_valores.qtde_escolhida = qtde;
     m_valores.produto_escolhido = codigo->text();
     accept();

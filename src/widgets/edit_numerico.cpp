@@ -20,11 +20,8 @@ double EditNumerico::valor() const
     const QString t = text().trimmed();
     if (t.isEmpty())
         return 0.0;
-    // The display format groups thousands; accept it back as typed.
-    const QLocale locale;
-    bool ok = false;
-    const double v = locale.toDouble(t, &ok);
-    return ok ? v : textoParaReal(t, locale);
+    // The locale's conversion also takes back the grouped display format.
+    return textoParaReal(t, QLocale());
 }
 
 void EditNumerico::setValor(double valor)

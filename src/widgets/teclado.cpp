@@ -89,7 +89,7 @@ TeclaToque *TecladoToque::criar(const QString &legenda, int tecla, const QString
     return t;
 }
 
-TeclaToque *TecladoToque::letra(QChar c)
+TeclaToque *TecladoToque::caractere(QChar c)
 {
     // Qt's key code of a Latin-1 character is its upper-case code point.
     const QChar maiuscula = c.toUpper();
@@ -106,9 +106,9 @@ void TecladoToque::montarNumerico()
     grade->setSpacing(6);
     const QString digitos = QStringLiteral("789456123");
     for (int i = 0; i < digitos.size(); ++i)
-        grade->addWidget(letra(digitos[i]), i / 3, i % 3);
+        grade->addWidget(caractere(digitos[i]), i / 3, i % 3);
     grade->addWidget(criar(kLimpar, 0, QString()), 3, 0);
-    grade->addWidget(letra(QLatin1Char('0')), 3, 1);
+    grade->addWidget(caractere(QLatin1Char('0')), 3, 1);
     TeclaToque *apagar = criar(kApagar, Qt::Key_Backspace, QString());
     apagar->setAutoRepeat(true);
     grade->addWidget(apagar, 3, 2);
@@ -125,7 +125,7 @@ void TecladoToque::montarCompleto()
     // Fifteen equal columns; wide keys span two or more.
     auto linha = [&](int l, int coluna, const QString &caracteres) {
         for (QChar c : caracteres)
-            grade->addWidget(letra(c), l, coluna++);
+            grade->addWidget(caractere(c), l, coluna++);
     };
     linha(0, 0, QStringLiteral("1234567890ÁÉÍ"));
     TeclaToque *apagar = criar(kApagar, Qt::Key_Backspace, QString());

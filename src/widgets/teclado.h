@@ -58,7 +58,7 @@ public:
 
 private:
     TeclaToque *criar(const QString &legenda, int tecla, const QString &texto);
-    TeclaToque *letra(QChar c);
+    TeclaToque *caractere(QChar c); // a key that types c
     void montarNumerico();
     void montarCompleto();
     void pressionada(TeclaToque *t);

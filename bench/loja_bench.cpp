@@ -1,0 +1,63 @@
+#include "loja_bench.h"
+
+#include "consulta.h"
+#include "endereco_banco.h"
+#include "erros.h"
+#include "esquema.h"
+#include "mensagens.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+double mediana(QList<double> valores)
+{
+    std::sort(valores.begin(), valores.end());
+    return valores.isEmpty() ? 0.0 : valores.at(valores.size() / 2);
+}
+
+std::unique_ptr<LojaBench> LojaBench::criar(const char *programa, const QString &nomeBanco)
+{
+    const QString url = qEnvironmentVariable("VUVAVIR_TEST_MYSQL");
+    if (url.isEmpty()) {
+        std::fprintf(stderr, "VUVAVIR_TEST_MYSQL não definido: rode com VUVAVIR_SERVERS_ONLY=1 scripts/test %s\n", programa);
+        return nullptr;
+    }
+    std::unique_ptr<LojaBench> b(new LojaBench);
+    b->m_nomeBanco = nomeBanco;
+    {
+        ConexaoBanco admin(QStringLiteral("bench_admin"));
+        admin.config() = configDeEndereco(url);
+        Consulta(admin, QStringLiteral("drop database if exists %1").arg(nomeBanco)).executar();
+        Consulta(admin, QStringLiteral("create database %1 character set utf8mb4").arg(nomeBanco)).executar();
+    }
+    b->m_loja.config() = configDeEndereco(url);
+    b->m_loja.config().definir(QStringLiteral("Database"), nomeBanco);
+    criarTabelas(b->m_loja, BaseEsquema::Loja);
+    b->m_pdv.config() = configDeEndereco(QStringLiteral("sqlite:") + b->m_pasta.filePath(QStringLiteral("pdv.db")));
+    criarTabelas(b->m_pdv, BaseEsquema::Pdv);
+    Consulta(b->m_pdv, QStringLiteral("insert into parametros (QT_MESA, HABILITA_IMP_COZ) values (60, 1)")).executar();
+    return b;
+}
+
+LojaBench::~LojaBench()
+{
+    try {
+        Consulta(m_loja, QStringLiteral("drop database %1").arg(m_nomeBanco)).executar();
+    } catch (const ErroVuvavir &) {
+    }
+}
+
+std::unique_ptr<TfrmPrincipal> LojaBench::abrirJanela(const QString &impressoraPadrao)
+{
+    Mensagens::Teste::ativar();
+    AmbientePrincipal ambiente;
+    ambiente.banco = OpcoesBanco{m_pdv.config(), m_loja.config()};
+    ambiente.arquivoCfg = m_pasta.filePath(QStringLiteral("cfg.ini"));
+    ambiente.impressoraPadrao = impressoraPadrao;
+    ambiente.terminar = [] {};
+    auto janela = std::make_unique<TfrmPrincipal>(ambiente);
+    janela->show();
+    QCoreApplication::processEvents();
+    return janela;
+}
