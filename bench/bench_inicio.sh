@@ -14,7 +14,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
     sleep 0.5
 fi
 export LANG=${LANG:-pt_BR.UTF-8}
-"$BUILD/src/vuvavir" --demo "$DEMO" --medir-inicio >/dev/null # creates the demo databases
+"$BUILD/src/vuvavir" --demo "$DEMO" --medir-inicio >/dev/null 2>&1 # creates the demo databases
 
 measure() { # prints "ms rss_kb" per run
     for _ in $(seq "$RUNS"); do

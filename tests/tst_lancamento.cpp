@@ -106,12 +106,7 @@ private slots:
     {
         QFETCH_GLOBAL(bool, mariadb);
         t.janela.reset();
-        QString motivo;
-        if (!t.criarBancos(mariadb ? Motor::MariaDB : Motor::SQLite, &motivo)) {
-            if (mariadb && qEnvironmentVariable("VUVAVIR_TEST_SERVERS") != QLatin1String("1"))
-                QSKIP(qPrintable(motivo));
-            QFAIL(qPrintable(motivo));
-        }
+        CRIAR_BANCOS_OU_PULAR(t, mariadb);
         QDir(pastaCozinha()).removeRecursively();
         QDir(pastaPadrao()).removeRecursively();
         t.pdv->exec(QStringLiteral("update parametros set IMPRESSORA_COZINHA_PORTA = ?"), {QStringLiteral("pdf:") + pastaCozinha()});

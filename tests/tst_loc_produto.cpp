@@ -21,11 +21,6 @@ Q_DECLARE_METATYPE(Motor)
 
 namespace {
 
-const char *nomeMotor(Motor m)
-{
-    return m == Motor::SQLite ? "sqlite" : m == Motor::MariaDB ? "mariadb" : "firebird";
-}
-
 // Inserted neither in code nor in name order, so that "order by" shows.
 void popular(BancoTeste &loja)
 {

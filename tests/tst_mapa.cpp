@@ -81,12 +81,7 @@ private slots:
     {
         QFETCH_GLOBAL(bool, mariadb);
         t.janela.reset();
-        QString motivo;
-        if (!t.criarBancos(mariadb ? Motor::MariaDB : Motor::SQLite, &motivo)) {
-            if (mariadb && qEnvironmentVariable("VUVAVIR_TEST_SERVERS") != QLatin1String("1"))
-                QSKIP(qPrintable(motivo));
-            QFAIL(qPrintable(motivo));
-        }
+        CRIAR_BANCOS_OU_PULAR(t, mariadb);
         t.loja->exec(QStringLiteral("insert into c000008 (codigo, nome, f_vendedor) values ('000001', 'ANA PAULA', 1)"));
         t.loja->exec(QStringLiteral("insert into c000025 (codigo, produto, unidade, precovenda) values ('000001', 'CHOPP', 'UN', 9.9)"));
         t.pdv->exec(QStringLiteral("insert into adm (codigo, nome, info2, info3) values (1, 'SUP', 1234, 4)"));

@@ -16,11 +16,6 @@ Q_DECLARE_METATYPE(Motor)
 
 namespace {
 
-const char *nomeMotor(Motor m)
-{
-    return m == Motor::SQLite ? "sqlite" : m == Motor::MariaDB ? "mariadb" : "firebird";
-}
-
 void popular(BancoTeste &pdv)
 {
     const QString sql = QStringLiteral("insert into adm (codigo, nome, info2, info3) values (?, ?, ?, ?)");

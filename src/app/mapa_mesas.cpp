@@ -1,6 +1,7 @@
 #include "mapa_mesas.h"
 
 #include "botao_glow.h"
+#include "fontes.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -26,9 +27,7 @@ MapaMesas::MapaMesas(QWidget *janela)
     imagemOculta(janela, "imgVerde", m_verde);
     imagemOculta(janela, "imgVerm", m_vermelho);
 
-    QFont fonte(QStringLiteral("Arial"));
-    fonte.setPixelSize(17);
-    fonte.setBold(true);
+    const QFont fonte = fonteTela(17, true);
     for (int numero = 1; numero <= kBotoes; ++numero) {
         const int indice = numero - 1;
         auto *b = new BotaoGlow(QStringLiteral("%1").arg(numero, 3, 10, QLatin1Char('0')), janela);

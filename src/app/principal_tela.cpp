@@ -3,6 +3,7 @@
 #include "principal.h"
 
 #include "botao_glow.h"
+#include "fontes.h"
 #include "edit_numerico.h"
 
 #include <QAction>
@@ -15,20 +16,12 @@
 
 namespace {
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(negrito);
-    return f;
-}
-
 QLabel *rotulo(QWidget *pai, const QString &texto, const QRect &g, int pixels, bool negrito = false,
                Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *l = new QLabel(texto, pai);
     l->setGeometry(g);
-    l->setFont(fonte(pixels, negrito));
+    l->setFont(fonteTela(pixels, negrito));
     l->setAlignment(alinhamento);
     return l;
 }
@@ -38,7 +31,7 @@ QLineEdit *campo(QWidget *pai, const char *nome, const QRect &g)
     auto *e = new QLineEdit(pai);
     e->setObjectName(QString::fromLatin1(nome));
     e->setGeometry(g);
-    e->setFont(fonte(18));
+    e->setFont(fonteTela(18));
     return e;
 }
 
@@ -47,7 +40,7 @@ EditNumerico *numerico(QWidget *pai, const char *nome, int decimais, const QRect
     auto *e = new EditNumerico(decimais, pai);
     e->setObjectName(QString::fromLatin1(nome));
     e->setGeometry(g);
-    e->setFont(fonte(pixels, pixels > 20));
+    e->setFont(fonteTela(pixels, pixels > 20));
     return e;
 }
 
@@ -57,7 +50,7 @@ BotaoGlow *botaoFuncao(QWidget *pai, const char *nome, const QString &texto, con
     b->setObjectName(QString::fromLatin1(nome));
     b->setTag(99);
     b->setGeometry(g);
-    b->setFont(fonte(15, true));
+    b->setFont(fonteTela(15, true));
     if (icone)
         b->setImagem(QPixmap(QString::fromLatin1(icone)));
     return b;
@@ -129,13 +122,13 @@ void TfrmPrincipal::montarTitulo()
     AdvMetroButton1 = new QPushButton(QStringLiteral("\u2014"), strip);
     AdvMetroButton1->setObjectName(QStringLiteral("AdvMetroButton1"));
     AdvMetroButton1->setGeometry(1271, 0, 60, 59);
-    AdvMetroButton1->setFont(fonte(20, true));
+    AdvMetroButton1->setFont(fonteTela(20, true));
     AdvMetroButton1->setToolTip(QStringLiteral("Minimizar"));
     AdvMetroButton1->setFocusPolicy(Qt::NoFocus);
     AdvMetroButton2 = new QPushButton(QStringLiteral("\u2715"), strip);
     AdvMetroButton2->setObjectName(QStringLiteral("AdvMetroButton2"));
     AdvMetroButton2->setGeometry(1331, 0, 60, 59);
-    AdvMetroButton2->setFont(fonte(20, true));
+    AdvMetroButton2->setFont(fonteTela(20, true));
     AdvMetroButton2->setToolTip(QStringLiteral("Fechar"));
     AdvMetroButton2->setFocusPolicy(Qt::NoFocus);
 }

@@ -2,6 +2,7 @@
 
 #include "conversoes.h"
 #include "erros.h"
+#include "fontes.h"
 #include "guarda.h"
 #include "teclado.h"
 #include "valores_compartilhados.h"
@@ -24,14 +25,6 @@
 namespace {
 
 constexpr QSize kTamanho{840, 760};
-
-QFont fonte(int pixels, bool negrito = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(negrito);
-    return f;
-}
 
 // The round "back" button at the left of the title band.
 class BotaoVoltar : public QPushButton
@@ -90,7 +83,7 @@ QLabel *rotulo(QWidget *pai, const QString &texto, const QRect &g)
 {
     auto *l = new QLabel(texto, pai);
     l->setGeometry(g);
-    l->setFont(fonte(18, true));
+    l->setFont(fonteTela(18, true));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -123,7 +116,7 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
     auto *titulo = new QLabel(kTitulo, this);
     titulo->setObjectName(QStringLiteral("lbTitulo"));
     titulo->setGeometry(0, 0, kTamanho.width(), 58);
-    titulo->setFont(fonte(22, true));
+    titulo->setFont(fonteTela(22, true));
     titulo->setAlignment(Qt::AlignCenter);
 
     btn_voltar = new BotaoVoltar(this);
@@ -139,7 +132,7 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
     cb_loc->addItems({QStringLiteral("Nome"), QStringLiteral("Código"), QStringLiteral("Cód.Barras")});
     cb_loc->setCurrentIndex(ProdutosStore::ModoNome);
     cb_loc->setGeometry(118, 68, 170, 48);
-    cb_loc->setFont(fonte(20));
+    cb_loc->setFont(fonteTela(20));
     // Never the focus: typed keys would pick a mode by its initial. Back to
     // the search field once a mode is chosen; choosing never searches.
     cb_loc->setFocusPolicy(Qt::NoFocus);
@@ -148,7 +141,7 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
     ed_loc = new QLineEdit(this);
     ed_loc->setObjectName(QStringLiteral("ed_loc"));
     ed_loc->setGeometry(298, 68, 360, 48);
-    ed_loc->setFont(fonte(22, true));
+    ed_loc->setFont(fonteTela(22, true));
     manterMaiusculas(ed_loc);
     ed_loc->installEventFilter(this);
 
@@ -157,7 +150,7 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
     edit_qt = new QLineEdit(QStringLiteral("1"), this);
     edit_qt->setObjectName(QStringLiteral("edit_qt"));
     edit_qt->setGeometry(710, 68, 122, 48);
-    edit_qt->setFont(fonte(22, true));
+    edit_qt->setFont(fonteTela(22, true));
     edit_qt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     manterMaiusculas(edit_qt);
 
@@ -176,7 +169,7 @@ void TfrmLoc_produto::montarGrid()
     grid = new QTableWidget(0, 5, this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setGeometry(14, 126, 812, 280);
-    grid->setFont(fonte(15));
+    grid->setFont(fonteTela(15));
     grid->setHorizontalHeaderLabels(
         {QStringLiteral("Código"), QStringLiteral("Cód.Barra"), QStringLiteral("Produto"), QStringLiteral("Unidade"), QStringLiteral("Preço")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,6 +1,7 @@
 #include "senha.h"
 
 #include "botao_glow.h"
+#include "fontes.h"
 #include "conversoes.h"
 #include "guarda.h"
 #include "teclado.h"
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr QSize kTamanho{680, 400};
-
-QFont fonte(int pixels, bool negrito = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(negrito);
-    return f;
-}
 
 } // namespace
 
@@ -47,7 +40,7 @@ Tfrm_senha::Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidge
     auto *titulo = new QLabel(kTitulo, this);
     titulo->setObjectName(QStringLiteral("lbTitulo"));
     titulo->setGeometry(0, 0, kTamanho.width(), 50);
-    titulo->setFont(fonte(20, true));
+    titulo->setFont(fonteTela(20, true));
     titulo->setAlignment(Qt::AlignCenter);
 
     auto *conteudo = new QFrame(this);
@@ -57,13 +50,13 @@ Tfrm_senha::Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidge
     Label3 = new QLabel(QStringLiteral("Digite a senha de supervisor"), conteudo);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(20, 30, 330, 30);
-    Label3->setFont(fonte(18, true));
+    Label3->setFont(fonteTela(18, true));
     Label3->setAlignment(Qt::AlignCenter);
 
     ed_senha = new QLineEdit(conteudo);
     ed_senha->setObjectName(QStringLiteral("ed_senha"));
     ed_senha->setGeometry(45, 72, 280, 56);
-    ed_senha->setFont(fonte(28, true));
+    ed_senha->setFont(fonteTela(28, true));
     ed_senha->setAlignment(Qt::AlignCenter);
     ed_senha->setEchoMode(QLineEdit::Password);
     ed_senha->installEventFilter(this);
@@ -71,14 +64,14 @@ Tfrm_senha::Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidge
     lbl_invalido = new QLabel(QStringLiteral("Senha Invalida"), conteudo);
     lbl_invalido->setObjectName(QStringLiteral("lbl_invalido"));
     lbl_invalido->setGeometry(20, 136, 330, 30);
-    lbl_invalido->setFont(fonte(18, true));
+    lbl_invalido->setFont(fonteTela(18, true));
     lbl_invalido->setAlignment(Qt::AlignCenter);
     lbl_invalido->hide();
 
     auto *sair = new BotaoGlow(QStringLiteral("Sair"), conteudo);
     sair->setObjectName(QStringLiteral("btn_cancelar"));
     sair->setGeometry(95, 200, 180, 76);
-    sair->setFont(fonte(20, true));
+    sair->setFont(fonteTela(20, true));
     sair->setAutoDefault(false);
     btn_cancelar = sair;
     connect(btn_cancelar, &QPushButton::clicked, this, &QDialog::reject);

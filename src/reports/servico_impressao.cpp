@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
@@ -26,39 +28,43 @@ ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const Desti
     if (!QDir().mkpath(destino.pasta))
         return falha(destino, QStringLiteral("a pasta não pôde ser criada."));
 
-    // Each job a new file: the name is reserved by creating it exclusively,
-    // so neither a second job in the same second nor another station
-    // writing to the same folder overwrites it.
-    const QDir pasta(destino.pasta);
-    const QString momento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QFile arquivo;
-    for (int n = 1;; ++n) {
-        arquivo.setFileName(pasta.filePath(QStringLiteral("%1_%2.pdf").arg(momento).arg(n, 3, 10, QLatin1Char('0'))));
-        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (!arquivo.exists() || n >= 9999)
-            return falha(destino, QStringLiteral("o arquivo %1 não pôde ser criado (%2).")
-                                      .arg(QDir::toNativeSeparators(arquivo.fileName()), arquivo.errorString()));
-    }
-
+    // The whole PDF is made in memory and written under a hidden temporary
+    // name; it takes its final name only when complete, so whoever watches
+    // the folder never sees half a ticket.
+    QByteArray bytes;
     bool desenhou = false;
     {
-        QPdfWriter pdf(&arquivo);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("Vuvavir"));
         pdf.setTitle(documento.titulo);
         desenhou = desenharDocumento(documento, pdf);
     }
-    const bool gravou = desenhou && arquivo.flush() && arquivo.error() == QFileDevice::NoError;
-    const QString erroArquivo = arquivo.errorString();
-    arquivo.close();
-    if (!gravou || arquivo.error() != QFileDevice::NoError) {
-        // A truncated PDF would pass for a printed job.
-        arquivo.remove();
-        return falha(destino, QStringLiteral("o arquivo %1 não pôde ser gravado (%2).")
-                                  .arg(QDir::toNativeSeparators(arquivo.fileName()),
-                                       desenhou ? erroArquivo : QStringLiteral("falha ao desenhar o PDF")));
+    if (!desenhou)
+        return falha(destino, QStringLiteral("falha ao desenhar o PDF."));
+
+    const QDir pasta(destino.pasta);
+    QTemporaryFile temporario(pasta.filePath(QStringLiteral(".vuvavir-XXXXXX.parcial")));
+    if (!temporario.open() || temporario.write(bytes) != bytes.size() || !temporario.flush())
+        return falha(destino, QStringLiteral("o arquivo não pôde ser gravado em %1 (%2).")
+                                  .arg(QDir::toNativeSeparators(destino.pasta), temporario.errorString()));
+    temporario.close();
+
+    // Each job a new file: renaming never replaces an existing file, so
+    // neither a second job in the same second nor another station writing
+    // to the same folder overwrites an earlier ticket.
+    const QString momento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    for (int n = 1; n < 10000; ++n) {
+        const QString nome = pasta.filePath(QStringLiteral("%1_%2.pdf").arg(momento).arg(n, 3, 10, QLatin1Char('0')));
+        if (QFile::exists(nome))
+            continue;
+        if (QFile::rename(temporario.fileName(), nome)) {
+            temporario.setAutoRemove(false);
+            return {ResultadoImpressao::Estado::Impresso, {}, nome};
+        }
     }
-    return {ResultadoImpressao::Estado::Impresso, {}, arquivo.fileName()};
+    return falha(destino, QStringLiteral("nenhum nome de arquivo livre em %1.").arg(QDir::toNativeSeparators(destino.pasta)));
 }
 
 ResultadoImpressao imprimirNaImpressora(const DocumentoImpresso &documento, const DestinoImpressao &destino)

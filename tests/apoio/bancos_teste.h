@@ -9,6 +9,11 @@
 
 enum class Motor { SQLite, MariaDB, Firebird };
 
+inline const char *nomeMotor(Motor m)
+{
+    return m == Motor::SQLite ? "sqlite" : m == Motor::MariaDB ? "mariadb" : "firebird";
+}
+
 // A fresh database with the store's tables, on one engine: SQLite in a
 // temporary folder, or a new database on the MariaDB / Firebird servers that
 // scripts/test starts (their addresses come in VUVAVIR_TEST_MYSQL and

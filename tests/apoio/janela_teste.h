@@ -9,6 +9,18 @@
 #include <QTest>
 #include <memory>
 
+// Creates the two databases of t (the store on MariaDB or SQLite) in a test
+// function or init(); skips outside scripts/test when MariaDB is absent.
+#define CRIAR_BANCOS_OU_PULAR(t, mariadb)                                                                              \
+    do {                                                                                                               \
+        QString motivo_;                                                                                               \
+        if (!(t).criarBancos((mariadb) ? Motor::MariaDB : Motor::SQLite, &motivo_)) {                                  \
+            if ((mariadb) && qEnvironmentVariable("VUVAVIR_TEST_SERVERS") != QLatin1String("1"))                       \
+                QSKIP(qPrintable(motivo_));                                                                            \
+            QFAIL(qPrintable(motivo_));                                                                                \
+        }                                                                                                              \
+    } while (false)
+
 // A main window on two fresh test databases, with message boxes recorded
 // instead of shown and the application's end recorded instead of done.
 struct JanelaTeste
