@@ -14,7 +14,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
     sleep 0.5
 fi
 export LANG=${LANG:-pt_BR.UTF-8}
-"$BUILD/src/vuvavir" --demo "$DEMO" --medir-inicio >/dev/null 2>&1 # creates the demo databases
+"$BUILD/vuvavir" --demo "$DEMO" --medir-inicio >/dev/null 2>&1 # creates the demo databases
 
 measure() { # prints "ms rss_kb" per run
     for _ in $(seq "$RUNS"); do
@@ -24,7 +24,7 @@ measure() { # prints "ms rss_kb" per run
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-APP=$(measure "$BUILD/src/vuvavir" --demo "$DEMO" --medir-inicio)
+APP=$(measure "$BUILD/vuvavir" --demo "$DEMO" --medir-inicio)
 BASE=$(measure "$BUILD/bench/janela_vazia")
 app_ms=$(echo "$APP" | awk '{print $1}' | median)
 app_rss=$(echo "$APP" | awk '{print $2}' | sort -n | tail -1)

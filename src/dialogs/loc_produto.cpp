@@ -20,7 +20,6 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -256,11 +255,7 @@ void TfrmLoc_produto::escolher()
     const QTableWidgetItem *codigo = grid->item(linhas.first().row(), ColCodigo);
     if (!codigo)
         return;
-    const double qtde = textoParaReal(edit_qt->text(), QLocale());
-    // The locale also reads "INF" and "NAN"; no line may carry them.
-    if (!std::isfinite(qtde))
-        throw ErroVuvavir(QStringLiteral("'%1' is not a valid floating point value").arg(edit_qt->text()));
-    m_valores.qtde_escolhida = qtde;
+    m_valores.qtde_escolhida = textoParaReal(edit_qt->text(), QLocale());
     m_valores.produto_escolhido = codigo->text();
     accept();
 }

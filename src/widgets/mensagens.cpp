@@ -40,6 +40,9 @@ QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const Q
     }
     QMessageBox caixa(icone, titulo, texto, botoes, pai);
     caixa.setObjectName(QStringLiteral("caixaMensagem"));
+    // Read and answered on a touch screen.
+    caixa.setStyleSheet(QStringLiteral("QLabel { font-size: 18px; }"
+                                       "QPushButton { font-size: 18px; min-width: 120px; min-height: 48px; }"));
     return QMessageBox::StandardButton(caixa.exec());
 }
 
