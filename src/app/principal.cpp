@@ -5,15 +5,15 @@
 #include "conversoes.h"
 #include "escala.h"
 #include "funcionarios_store.h"
+#include "guarda.h"
 #include "itens_store.h"
 #include "mapa_mesas.h"
+#include "mensagens.h"
 #include "mesas_store.h"
+#include "modulo.h"
 #include "parametros_store.h"
 #include "senha.h"
 #include "servico_impressao.h"
-#include "guarda.h"
-#include "mensagens.h"
-#include "modulo.h"
 
 #include "balanca.h"
 #include "botao_glow.h"
@@ -111,14 +111,7 @@ void TfrmPrincipal::FormShow()
         // 4-5. Scale settings; a bad value is reported and leaves the scale
         // off, without stopping the start-up.
         m_modulo->balanca().desativar();
-        guardar(this, [this] {
-            try {
-                aplicarConfigBalanca(m_ambiente.arquivoCfg, m_modulo->balanca(), m_valores.timeout_balanca);
-            } catch (...) {
-                m_modulo->balanca().setModelo(0);
-                throw;
-            }
-        });
+        guardar(this, [this] { aplicarConfigBalanca(m_ambiente.arquivoCfg, m_modulo->balanca(), m_valores.timeout_balanca); });
         // 6-10.
         atualizarTitulo();
         resetarGrid();
