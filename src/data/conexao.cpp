@@ -1,4 +1,5 @@
 #include "conexao.h"
+#include "consulta.h"
 
 #include "erros.h"
 #include "sqlite_unicode.h"
@@ -25,17 +26,6 @@ void separarPorta(const QString &server, QString &host, int &porta)
             porta = p;
         }
     }
-}
-
-QString textoDoErro(const QSqlError &erro)
-{
-    const QString banco = erro.databaseText().trimmed();
-    const QString driver = erro.driverText().trimmed();
-    if (banco.isEmpty())
-        return driver;
-    if (driver.isEmpty() || banco.contains(driver))
-        return banco;
-    return banco + QLatin1Char('\n') + driver;
 }
 
 QSqlDatabase prepararSqlServer(const ConfigConexao &c, const QString &nome)
@@ -116,7 +106,7 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
         db.setPassword(c.valor(QStringLiteral("Password")));
     }
     if (!db.open())
-        throw ErroBanco(textoDoErro(db.lastError()));
+        throw ErroBanco(textoDoErroSql(db.lastError()));
     if (driver == QLatin1String("SQLITE"))
         instalarUpperUnicode(db);
     return db;

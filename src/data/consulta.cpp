@@ -5,15 +5,11 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-namespace {
-
-QString textoDoErro(const QSqlError &erro)
+QString textoDoErroSql(const QSqlError &erro)
 {
     const QString banco = erro.databaseText().trimmed();
     return banco.isEmpty() ? erro.driverText().trimmed() : banco;
 }
-
-} // namespace
 
 Consulta::Consulta(ConexaoBanco &conexao, const QString &sql)
     : m_query(conexao.banco()), m_sql(sql)
@@ -25,7 +21,7 @@ Consulta &Consulta::operator<<(const QVariant &valor)
 {
     if (!m_preparada) {
         if (!m_query.prepare(m_sql))
-            throw ErroBanco(textoDoErro(m_query.lastError()));
+            throw ErroBanco(textoDoErroSql(m_query.lastError()));
         m_preparada = true;
     }
     m_query.bindValue(m_proximo++, valor);
@@ -38,7 +34,7 @@ Consulta &Consulta::executar()
     // prepare and execute (the map refresh runs every ten seconds).
     const bool ok = m_preparada ? m_query.exec() : m_query.exec(m_sql);
     if (!ok)
-        throw ErroBanco(textoDoErro(m_query.lastError()));
+        throw ErroBanco(textoDoErroSql(m_query.lastError()));
     m_temRegistro = false;
     return *this;
 }

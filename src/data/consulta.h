@@ -6,6 +6,12 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+class QSqlError;
+
+// The database's own text of an error, or the driver's when the database
+// gave none: what the operator sees in the standard error box.
+QString textoDoErroSql(const QSqlError &erro);
+
 // One statement with bound values on a connection. Every failure throws
 // ErroBanco with the driver's text; typed text never becomes SQL.
 class Consulta

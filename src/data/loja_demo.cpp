@@ -2,6 +2,7 @@
 
 #include "conexao.h"
 #include "consulta.h"
+#include "conversoes.h"
 #include "erros.h"
 #include "esquema.h"
 
@@ -109,6 +110,12 @@ const ProdutoDemo kCardapio[] = {
     {"OVOS DE CODORNA", "DZ", 12.00, false}, {"COUVERT ARTÍSTICO", "UN", 15.00, false},
 };
 
+// Product and staff codes: six characters with leading zeros.
+QString codigo6(int numero)
+{
+    return zerarcodigo(QString::number(numero), 6);
+}
+
 QString ean13(int sequencia)
 {
     // 789 (Brazil), a company prefix and the item, then the check digit.
@@ -128,7 +135,7 @@ void seedPdv(ConexaoBanco &c, const LojaDemo &demo)
     int codigo = 1;
     for (const ProdutoDemo &p : kCardapio) {
         (Consulta(c, QStringLiteral("insert into estoque (codigo, IMP_ALVO) values (?, ?)"))
-         << QStringLiteral("%1").arg(codigo++, 6, 10, QLatin1Char('0')) << (p.cozinha ? QStringLiteral("1") : QStringLiteral("0")))
+         << codigo6(codigo++) << (p.cozinha ? QStringLiteral("1") : QStringLiteral("0")))
             .executar();
     }
     Consulta adm(c, QStringLiteral("insert into adm (codigo, nome, info2, info3) values (?, ?, ?, ?)"));
@@ -142,7 +149,7 @@ void seedLoja(ConexaoBanco &c)
     int codigo = 1;
     for (const ProdutoDemo &p : kCardapio) {
         (Consulta(c, QStringLiteral("insert into c000025 (codigo, codbarra, produto, unidade, precovenda) values (?, ?, ?, ?, ?)"))
-         << QStringLiteral("%1").arg(codigo, 6, 10, QLatin1Char('0')) << ean13(codigo) << QString::fromUtf8(p.nome)
+         << codigo6(codigo) << ean13(codigo) << QString::fromUtf8(p.nome)
          << QString::fromLatin1(p.unidade) << p.preco)
             .executar();
         ++codigo;
@@ -151,7 +158,7 @@ void seedLoja(ConexaoBanco &c)
     int n = 1;
     for (const char *nome : garcons) {
         (Consulta(c, QStringLiteral("insert into c000008 (codigo, nome, f_vendedor) values (?, ?, 1)"))
-         << QStringLiteral("%1").arg(n++, 6, 10, QLatin1Char('0')) << QString::fromUtf8(nome))
+         << codigo6(n++) << QString::fromUtf8(nome))
             .executar();
     }
     (Consulta(c, QStringLiteral("insert into c000008 (codigo, nome, f_vendedor) values (?, ?, 0)"))
@@ -170,7 +177,7 @@ void seedLoja(ConexaoBanco &c)
     for (const auto &[mesa, garcom] : abertas) {
         (Consulta(c, QStringLiteral("insert into r000001 (codigo, data, hora, cod_funcionario) values (?, ?, ?, ?)"))
          << mesa << hoje << QTime(19, 5 + minuto, 9).toString(QStringLiteral("HH:mm:ss"))
-         << QStringLiteral("%1").arg(garcom, 6, 10, QLatin1Char('0')))
+         << codigo6(garcom))
             .executar();
         minuto += 6;
     }
@@ -178,7 +185,7 @@ void seedLoja(ConexaoBanco &c)
         const ProdutoDemo &p = kCardapio[i.produto - 1];
         (Consulta(c, QStringLiteral("insert into r000002 (cod_mesa, cod_produto, qtde, unitario, total, produto, cancelado) "
                                     "values (?, ?, ?, ?, ?, ?, ?)"))
-         << i.mesa << QStringLiteral("%1").arg(i.produto, 6, 10, QLatin1Char('0')) << i.qtde << p.preco
+         << i.mesa << codigo6(i.produto) << i.qtde << p.preco
          << i.qtde * p.preco << QString::fromUtf8(p.nome) << i.cancelado)
             .executar();
     }
