@@ -8,6 +8,9 @@
 #include <QSize>
 #include <QWidget>
 
+// The screen every window is designed for.
+inline constexpr QSize kTelaDesenho{1391, 894};
+
 // Windows are laid out at fixed design coordinates (the main window for
 // 1391 x 894); this scales every child's geometry and font in proportion to
 // the real size of the root widget.
