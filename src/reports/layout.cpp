@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <deque>
+#include <optional>
 
 namespace {
 
@@ -14,6 +17,51 @@ constexpr int kDpiMedida = 1200;
 
 double pxParaMm(double px) { return px * kMmPorPolegada / kDpiMedida; }
 double mmParaPx(double mm) { return mm * kDpiMedida / kMmPorPolegada; }
+
+using Somas = QHash<QString, double>;
+
+// Replaces each "[NOME]" by what resolver(nome) gives (an optional text);
+// a name it does not know stays as written.
+template <typename Resolver>
+QString substituir(const QString &texto, Resolver &&resolver)
+{
+    QString r;
+    r.reserve(texto.size());
+    qsizetype i = 0;
+    while (i < texto.size()) {
+        qsizetype abre = texto.indexOf(QLatin1Char('['), i);
+        const qsizetype fecha = abre < 0 ? -1 : texto.indexOf(QLatin1Char(']'), abre + 1);
+        if (fecha < 0) {
+            r += QStringView(texto).mid(i);
+            break;
+        }
+        // "[[X]" keeps the first bracket as text and substitutes X.
+        abre = texto.lastIndexOf(QLatin1Char('['), fecha);
+        r += QStringView(texto).mid(i, abre - i);
+        if (const std::optional<QString> valor = resolver(texto.mid(abre + 1, fecha - abre - 1)))
+            r += *valor;
+        else
+            r += QStringView(texto).mid(abre, fecha - abre + 1);
+        i = fecha + 1;
+    }
+    return r;
+}
+
+// "SUM(CAMPO)" -> "CAMPO"; anything else -> empty.
+QString campoDaSoma(const QString &nome)
+{
+    if (nome.size() > 5 && nome.startsWith(QLatin1String("SUM("), Qt::CaseInsensitive) && nome.endsWith(QLatin1Char(')')))
+        return nome.mid(4, nome.size() - 5).trimmed();
+    return {};
+}
+
+// What a band's texts are filled from.
+struct Contexto
+{
+    const LinhaDados *linha = nullptr;
+    const NumerosLinha *numeros = nullptr;
+    const Somas *somas = nullptr; // group footers and the summary
+};
 
 struct Linhas
 {
@@ -26,6 +74,24 @@ struct BandaPronta
 {
     double altura = 0;
     QList<ElementoPagina> elementos;
+};
+
+// A prepared band in the order of printing; a group kept together marks, on
+// its header, the last band that belongs to it.
+struct Bloco
+{
+    BandaPronta banda;
+    qsizetype fimDoGrupo = -1;
+};
+
+// A font resolved once per document: building fonts and metrics for every
+// text of a long list costs more than laying it out.
+struct MedidaFonte
+{
+    FonteLayout chave;
+    QFont fonte;
+    QFontMetricsF metricas;
+    double alturaLinha; // mm
 };
 
 class Montagem
@@ -49,28 +115,143 @@ public:
         for (const BandaPronta &b : std::as_const(m_rodape))
             m_alturaRodape += b.altura;
 
+        const QList<Bloco> blocos = sequencia();
         abrirPagina();
-        for (const LinhaDados &linha : m_dados.linhas) {
-            for (const BandaLayout &b : m_layout.bandas) {
-                if (b.tipo == BandaLayout::Tipo::Dados)
-                    colocar(preparar(b, linha));
-            }
+        for (qsizetype i = 0; i < blocos.size(); ++i) {
+            if (blocos[i].fimDoGrupo >= i)
+                manterJunto(blocos, i);
+            colocar(blocos[i].banda);
         }
         fecharPagina();
         return m_paginas;
     }
 
 private:
+    struct Nivel
+    {
+        bool aberto = false;
+        QString chave;
+        Somas somas;
+        qsizetype cabecalho = -1; // its header's index in the sequence
+    };
+
+    // Every band below the page header, prepared, in the order it prints:
+    // the groups' headers and footers around the data rows, then the summary.
+    QList<Bloco> sequencia()
+    {
+        const QList<GrupoLayout> &grupos = m_layout.grupos;
+        QList<Bloco> blocos;
+        QList<Nivel> niveis(grupos.size());
+        Somas total;
+        LinhaDados ultimaLinha;
+        NumerosLinha ultimosNumeros;
+
+        auto fecharDesde = [&](qsizetype primeiro) {
+            for (qsizetype g = niveis.size() - 1; g >= primeiro; --g) {
+                Nivel &n = niveis[g];
+                if (!n.aberto)
+                    continue;
+                blocos.append({preparar(grupos[g].rodape, {&ultimaLinha, &ultimosNumeros, &n.somas})});
+                if (grupos[g].manterJunto)
+                    blocos[n.cabecalho].fimDoGrupo = blocos.size() - 1;
+                n.aberto = false;
+            }
+        };
+
+        for (qsizetype i = 0; i < m_dados.linhas.size(); ++i) {
+            const LinhaDados &linha = m_dados.linhas.at(i);
+            const NumerosLinha numeros = m_dados.numeros.value(i);
+            qsizetype mudou = niveis.size();
+            for (qsizetype g = 0; g < niveis.size(); ++g) {
+                if (!niveis[g].aberto || niveis[g].chave != chave(linha, numeros, grupos[g].campo)) {
+                    mudou = g;
+                    break;
+                }
+            }
+            fecharDesde(mudou);
+            for (qsizetype g = mudou; g < niveis.size(); ++g) {
+                niveis[g] = {true, chave(linha, numeros, grupos[g].campo), {}, blocos.size()};
+                blocos.append({preparar(grupos[g].cabecalho, {&linha, &numeros, nullptr})});
+            }
+            for (auto v = numeros.cbegin(); v != numeros.cend(); ++v) {
+                for (Nivel &n : niveis)
+                    n.somas[v.key()] += v.value();
+                total[v.key()] += v.value();
+            }
+            for (const BandaLayout &b : m_layout.bandas) {
+                if (b.tipo == BandaLayout::Tipo::Dados)
+                    blocos.append({preparar(b, {&linha, &numeros, nullptr})});
+            }
+            ultimaLinha = linha;
+            ultimosNumeros = numeros;
+        }
+        fecharDesde(0);
+        for (const BandaLayout &b : m_layout.bandas) {
+            if (b.tipo == BandaLayout::Tipo::Resumo)
+                blocos.append({preparar(b, {&ultimaLinha, &ultimosNumeros, &total})});
+        }
+        return blocos;
+    }
+
+    QString chave(const LinhaDados &linha, const NumerosLinha &numeros, const QString &campo) const
+    {
+        if (const auto t = linha.constFind(campo); t != linha.cend())
+            return *t;
+        if (const auto n = numeros.constFind(campo); n != numeros.cend())
+            return textoDoNumero(*n, m_dados.locale);
+        return {};
+    }
+
+    QString texto(const ItemLayout &item, const Contexto &c) const
+    {
+        const LinhaDados vazia;
+        const NumerosLinha semNumeros;
+        const LinhaDados &linha = c.linha ? *c.linha : vazia;
+        const NumerosLinha &numeros = c.numeros ? *c.numeros : semNumeros;
+        auto numero = [&](double v) {
+            return item.formato.isEmpty() ? textoDoNumero(v, m_dados.locale) : formatarNumero(item.formato, v, m_dados.locale);
+        };
+        return substituir(item.texto, [&](const QString &nome) -> std::optional<QString> {
+            if (c.somas) {
+                const QString campo = campoDaSoma(nome);
+                // A field with no number in the group is no sum: it shows as written.
+                if (const auto s = c.somas->constFind(campo); !campo.isEmpty() && s != c.somas->cend())
+                    return numero(*s);
+            }
+            const auto n = numeros.constFind(nome);
+            if (n != numeros.cend() && !item.formato.isEmpty())
+                return numero(*n);
+            if (const auto t = linha.constFind(nome); t != linha.cend())
+                return *t;
+            if (n != numeros.cend())
+                return numero(*n);
+            if (const auto v = m_dados.variaveis.constFind(nome); v != m_dados.variaveis.cend())
+                return *v;
+            return std::nullopt;
+        });
+    }
+
+    const MedidaFonte &medida(const FonteLayout &fonte)
+    {
+        for (const MedidaFonte &m : m_fontes) {
+            if (m.chave.familia == fonte.familia && m.chave.pontos == fonte.pontos && m.chave.peso == fonte.peso)
+                return m;
+        }
+        const QFont f = fonte.fonte();
+        const QFontMetricsF metricas(f, &m_medida);
+        return m_fontes.emplace_back(MedidaFonte{fonte, f, metricas, pxParaMm(metricas.lineSpacing())});
+    }
+
     Linhas quebrar(const QString &texto, const FonteLayout &fonte, double larguraMm)
     {
         Linhas r;
-        const QFont f = fonte.fonte();
-        r.alturaLinha = pxParaMm(QFontMetricsF(f, &m_medida).lineSpacing());
+        const MedidaFonte &m = medida(fonte);
+        r.alturaLinha = m.alturaLinha;
         if (texto.isEmpty())
             return r;
         QString t = texto;
         t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout tl(t, f, &m_medida);
+        QTextLayout tl(t, m.fonte, &m_medida);
         QTextOption opcao;
         opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         tl.setTextOption(opcao);
@@ -88,7 +269,35 @@ private:
         return r;
     }
 
-    BandaPronta preparar(const BandaLayout &banda, const LinhaDados &linha)
+    // One line that never wraps: cut with "…", or in a smaller type, to fit
+    // its box. *fonte is the font the line is drawn in.
+    Linhas umaLinha(const QString &texto, FonteLayout *fonte, double larguraMm, ItemLayout::Ajuste ajuste)
+    {
+        Linhas r;
+        const MedidaFonte &m = medida(*fonte);
+        r.alturaLinha = m.alturaLinha;
+        if (texto.isEmpty())
+            return r;
+        QString t = texto;
+        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const double largura = mmParaPx(larguraMm);
+        const double natural = m.metricas.horizontalAdvance(t);
+        if (natural > largura && ajuste == ItemLayout::Ajuste::Cortar) {
+            t = m.metricas.elidedText(t, Qt::ElideRight, largura);
+        } else if (natural > largura) {
+            // Unhinted advances grow with the size, so the ratio lands close;
+            // quarter points keep the fonts of a document few.
+            FonteLayout menor = *fonte;
+            menor.pontos = std::floor(fonte->pontos * largura / natural * 4) / 4;
+            while (menor.pontos > 1 && medida(menor).metricas.horizontalAdvance(t) > largura)
+                menor.pontos -= 0.25;
+            *fonte = menor;
+        }
+        r.textos.append(t);
+        return r;
+    }
+
+    BandaPronta preparar(const BandaLayout &banda, const Contexto &contexto)
     {
         struct Medido
         {
@@ -96,15 +305,20 @@ private:
             Linhas linhas;
             double crescimento = 0; // mm the box grows
             double deslocamento = 0; // mm the item moves down
+            FonteLayout fonte = item->fonte; // smaller when an amount is fitted to its box
         };
         QList<Medido> medidos;
         medidos.reserve(banda.itens.size());
         for (const ItemLayout &item : banda.itens) {
             Medido m{&item, {}};
             if (item.tipo == ItemLayout::Tipo::Texto) {
-                const QString texto = substituirVariaveis(item.texto, linha, m_dados.variaveis);
-                m.linhas = quebrar(texto, item.fonte, item.retangulo.width());
-                m.crescimento = std::max(0.0, m.linhas.textos.size() * m.linhas.alturaLinha - item.retangulo.height());
+                const QString t = texto(item, contexto);
+                if (item.ajuste == ItemLayout::Ajuste::Quebrar) {
+                    m.linhas = quebrar(t, item.fonte, item.retangulo.width());
+                    m.crescimento = std::max(0.0, m.linhas.textos.size() * m.linhas.alturaLinha - item.retangulo.height());
+                } else {
+                    m.linhas = umaLinha(t, &m.fonte, item.retangulo.width(), item.ajuste);
+                }
             }
             medidos.append(m);
         }
@@ -142,7 +356,7 @@ private:
                 ElementoPagina e;
                 e.retangulo = QRectF(caixa.x(), topo + k * m.linhas.alturaLinha, caixa.width(), m.linhas.alturaLinha);
                 e.texto = m.linhas.textos.at(k);
-                e.fonte = m.item->fonte;
+                e.fonte = m.fonte;
                 e.alinhamento = m.item->alinhamento & Qt::AlignHorizontal_Mask;
                 r.elementos.append(e);
             }
@@ -180,13 +394,33 @@ private:
         m_paginas.append(m_atual);
     }
 
+    double limite() const
+    {
+        const PaginaLayout &p = m_layout.pagina;
+        return p.altura - p.margens.bottom() - m_alturaRodape;
+    }
+
+    // A group kept together that does not fit in what is left of the page
+    // starts the next one.
+    void manterJunto(const QList<Bloco> &blocos, qsizetype inicio)
+    {
+        if (m_layout.pagina.alturaInfinita || !m_temConteudo)
+            return;
+        double altura = 0;
+        for (qsizetype i = inicio; i <= blocos[inicio].fimDoGrupo; ++i)
+            altura += blocos[i].banda.altura;
+        if (m_y + altura > limite() + 1e-6) {
+            fecharPagina();
+            abrirPagina();
+        }
+    }
+
     void colocar(const BandaPronta &banda)
     {
         const PaginaLayout &p = m_layout.pagina;
-        const double limite = p.altura - p.margens.bottom() - m_alturaRodape;
         // A band taller than a whole page goes on a fresh page and overflows
         // it rather than opening pages forever.
-        if (!p.alturaInfinita && m_temConteudo && m_y + banda.altura > limite + 1e-6) {
+        if (!p.alturaInfinita && m_temConteudo && m_y + banda.altura > limite() + 1e-6) {
             fecharPagina();
             abrirPagina();
         }
@@ -207,6 +441,7 @@ private:
     const Layout &m_layout;
     const DadosRelatorio &m_dados;
     QImage m_medida{1, 1, QImage::Format_RGB32};
+    std::deque<MedidaFonte> m_fontes; // references stay valid as it grows
     QList<BandaPronta> m_cabecalho;
     QList<BandaPronta> m_rodape;
     double m_alturaRodape = 0;
@@ -239,29 +474,97 @@ ItemLayout ItemLayout::linhaHorizontal(double x, double y, double largura, doubl
 
 QString substituirVariaveis(const QString &texto, const LinhaDados &linha, const QHash<QString, QString> &variaveis)
 {
+    return substituir(texto, [&](const QString &nome) -> std::optional<QString> {
+        if (const auto c = linha.constFind(nome); c != linha.cend())
+            return *c;
+        if (const auto v = variaveis.constFind(nome); v != variaveis.cend())
+            return *v;
+        return std::nullopt;
+    });
+}
+
+void DadosRelatorio::adicionarLinha(const LinhaDados &textos, const NumerosLinha &valores)
+{
+    numeros.resize(linhas.size());
+    linhas.append(textos);
+    numeros.append(valores);
+}
+
+QString formatarNumero(const QString &formato, double valor, const QLocale &locale)
+{
     QString r;
-    r.reserve(texto.size());
+    bool convertido = false;
     qsizetype i = 0;
-    while (i < texto.size()) {
-        qsizetype abre = texto.indexOf(QLatin1Char('['), i);
-        const qsizetype fecha = abre < 0 ? -1 : texto.indexOf(QLatin1Char(']'), abre + 1);
-        if (fecha < 0) {
-            r += QStringView(texto).mid(i);
+    while (i < formato.size()) {
+        const qsizetype pct = formato.indexOf(QLatin1Char('%'), i);
+        if (pct < 0 || pct + 1 >= formato.size()) {
+            r += QStringView(formato).mid(i);
             break;
         }
-        // "[[X]" keeps the first bracket as text and substitutes X.
-        abre = texto.lastIndexOf(QLatin1Char('['), fecha);
-        r += QStringView(texto).mid(i, abre - i);
-        const QString nome = texto.mid(abre + 1, fecha - abre - 1);
-        if (const auto c = linha.constFind(nome); c != linha.cend())
-            r += *c;
-        else if (const auto v = variaveis.constFind(nome); v != variaveis.cend())
-            r += *v;
-        else
-            r += QStringView(texto).mid(abre, fecha - abre + 1);
-        i = fecha + 1;
+        r += QStringView(formato).mid(i, pct - i);
+        if (formato.at(pct + 1) == QLatin1Char('%')) {
+            r += QLatin1Char('%');
+            i = pct + 2;
+            continue;
+        }
+        // %[-][W][.P]C
+        qsizetype k = pct + 1;
+        const bool esquerda = formato.at(k) == QLatin1Char('-');
+        if (esquerda)
+            ++k;
+        auto inteiro = [&](int &n) {
+            const qsizetype comeco = k;
+            while (k < formato.size() && formato.at(k).isDigit() && k - comeco < 3)
+                n = n * 10 + formato.at(k++).digitValue();
+            return k > comeco;
+        };
+        int largura = 0;
+        int casas = 2;
+        inteiro(largura);
+        if (k < formato.size() && formato.at(k) == QLatin1Char('.')) {
+            ++k;
+            casas = 0;
+            if (!inteiro(casas))
+                return formato;
+        }
+        if (k >= formato.size() || convertido)
+            return formato;
+        QLocale l = locale;
+        QString numero;
+        switch (formato.at(k).toLower().unicode()) {
+        case 'n':
+            l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
+            numero = l.toString(valor, 'f', casas);
+            break;
+        case 'f':
+            l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+            numero = l.toString(valor, 'f', casas);
+            break;
+        case 'd':
+            l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+            numero = l.toString(std::round(valor), 'f', 0);
+            break;
+        default:
+            return formato;
+        }
+        // No "-0,00" for a sum that is zero but for rounding noise.
+        if (numero.startsWith(l.negativeSign())
+            && std::none_of(numero.cbegin(), numero.cend(), [](QChar c) { return c.digitValue() > 0; }))
+            numero = numero.mid(l.negativeSign().size());
+        r += esquerda ? numero.leftJustified(largura) : numero.rightJustified(largura);
+        convertido = true;
+        i = k + 1;
     }
-    return r;
+    return convertido ? r : formato;
+}
+
+QString textoDoNumero(double valor, const QLocale &locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (valor == 0) // no "-0"
+        return l.toString(0);
+    return l.toString(valor, 'g', 15);
 }
 
 DocumentoImpresso montarDocumento(const Layout &layout, const DadosRelatorio &dados, const QString &titulo)
