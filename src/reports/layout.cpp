@@ -490,6 +490,44 @@ void DadosRelatorio::adicionarLinha(const LinhaDados &textos, const NumerosLinha
     numeros.append(valores);
 }
 
+namespace {
+
+// v rounded to casas decimals as it reads in decimal: from its 15
+// significant digits, halves away from zero. 0.35 * 29.9 is stored as
+// 10.46499999...; on paper it is 10.465 and its total 10,47.
+double arredondarDecimal(double v, int casas)
+{
+    if (!std::isfinite(v) || v == 0)
+        return v;
+    const QByteArray e = QByteArray::number(std::abs(v), 'e', 14); // "d.dddddddddddddde+XX"
+    QByteArray digitos = e.left(1) + e.mid(2, 14);
+    int expoente = e.mid(e.indexOf('e') + 1).toInt();
+    const qsizetype corte = expoente + 1 + qsizetype(casas); // digits kept
+    if (corte < 0)
+        return 0;
+    if (corte >= digitos.size())
+        return v;
+    const bool sobe = digitos.at(corte) >= '5';
+    digitos.truncate(corte);
+    if (sobe) {
+        qsizetype i = digitos.size() - 1;
+        while (i >= 0 && digitos.at(i) == '9')
+            digitos[i--] = '0';
+        if (i >= 0) {
+            ++digitos[i];
+        } else {
+            digitos.prepend('1');
+            ++expoente;
+        }
+    }
+    if (digitos.isEmpty())
+        return 0;
+    const double r = (digitos + 'e' + QByteArray::number(expoente - int(digitos.size() - 1))).toDouble();
+    return r == 0 ? 0 : std::copysign(r, v); // never -0
+}
+
+} // namespace
+
 QString formatarNumero(const QString &formato, double valor, const QLocale &locale)
 {
     QString r;
@@ -514,7 +552,7 @@ QString formatarNumero(const QString &formato, double valor, const QLocale &loca
             ++k;
         auto inteiro = [&](int &n) {
             const qsizetype comeco = k;
-            while (k < formato.size() && formato.at(k).isDigit() && k - comeco < 3)
+            while (k < formato.size() && formato.at(k).isDigit() && k - comeco < 2)
                 n = n * 10 + formato.at(k++).digitValue();
             return k > comeco;
         };
@@ -530,27 +568,21 @@ QString formatarNumero(const QString &formato, double valor, const QLocale &loca
         if (k >= formato.size() || convertido)
             return formato;
         QLocale l = locale;
-        QString numero;
         switch (formato.at(k).toLower().unicode()) {
         case 'n':
             l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-            numero = l.toString(valor, 'f', casas);
             break;
         case 'f':
             l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
-            numero = l.toString(valor, 'f', casas);
             break;
         case 'd':
             l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
-            numero = l.toString(std::round(valor), 'f', 0);
+            casas = 0;
             break;
         default:
             return formato;
         }
-        // No "-0,00" for a sum that is zero but for rounding noise.
-        if (numero.startsWith(l.negativeSign())
-            && std::none_of(numero.cbegin(), numero.cend(), [](QChar c) { return c.digitValue() > 0; }))
-            numero = numero.mid(l.negativeSign().size());
+        const QString numero = l.toString(arredondarDecimal(valor, casas), 'f', casas);
         r += esquerda ? numero.leftJustified(largura) : numero.rightJustified(largura);
         convertido = true;
         i = k + 1;

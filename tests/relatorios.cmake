@@ -1,0 +1,1 @@
+vuvavir_teste(tst_relatorio_agrupado LIBS vuvavir_reports)
