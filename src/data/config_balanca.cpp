@@ -13,12 +13,18 @@ int inteiroDoCfg(const QString &arquivo, const QString &chave, const QString &va
 {
     bool ok = false;
     const int numero = valor.toInt(&ok, 10);
-    if (!ok)
-        throw ErroVuvavir(QStringLiteral("Configuração da balança inválida em %1:\n"
-                                         "a chave \"%2\" da seção [Balanca] vale \"%3\", que não é um número inteiro.\n"
-                                         "A balança ficará desativada; corrija o arquivo e reinicie o sistema.")
-                              .arg(QDir::toNativeSeparators(arquivo), chave, valor));
-    return numero;
+    if (ok)
+        return numero;
+    // The reader keeps everything after "=", so "Modelo=2 ; Toledo" is read
+    // whole: say where comments go.
+    const bool comentario = valor.contains(QLatin1Char(';')) || valor.contains(QLatin1Char('#'));
+    throw ErroVuvavir(QStringLiteral("Configuração da balança inválida em %1:\n"
+                                     "a chave \"%2\" da seção [Balanca] vale \"%3\", que não é um número inteiro.\n"
+                                     "%4"
+                                     "A balança ficará desativada; corrija o arquivo e reinicie o sistema.")
+                          .arg(QDir::toNativeSeparators(arquivo), chave, valor,
+                               comentario ? QStringLiteral("Comentários ficam em uma linha própria, começando com ; ou #.\n")
+                                          : QString()));
 }
 
 } // namespace
