@@ -290,6 +290,8 @@ private slots:
         QTest::addColumn<QString>("texto");
         const QString nome = QStringLiteral("FILÉ À PARMEGIANA COM ARROZ BRANCO FEIJÃO TROPEIRO E BATATAS FRITAS");
         QTest::newRow("cortar: nome longo") << int(ItemLayout::Ajuste::Cortar) << nome;
+        QTest::newRow("cortar: fora do latim") << int(ItemLayout::Ajuste::Cortar)
+                                                << QStringLiteral("ΜΠΎΡΑ 🍺🍺 ΜΕΓΆΛΗ ΚΑΙ ΚΡΎΑ ΜΕ ΠΑΓΆΚΙΑ 🍺🍺🍺🍺🍺");
         QTest::newRow("cortar: quebra de linha") << int(ItemLayout::Ajuste::Cortar) << QStringLiteral("A\nB");
         QTest::newRow("reduzir: valor longo") << int(ItemLayout::Ajuste::Reduzir) << QStringLiteral("R$ 123.456.789,01");
         QTest::newRow("reduzir: cabe") << int(ItemLayout::Ajuste::Reduzir) << QStringLiteral("R$ 1,00");

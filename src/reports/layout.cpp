@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -92,6 +93,8 @@ struct MedidaFonte
     QFont fonte;
     QFontMetricsF metricas;
     double alturaLinha; // mm
+    QHash<QString, double> larguras = {}; // px, of the one-line texts measured so far
+    std::array<double, 0x300> avancos = {}; // px, of single Latin characters; 0: not yet asked
 };
 
 class Montagem
@@ -231,9 +234,9 @@ private:
         });
     }
 
-    const MedidaFonte &medida(const FonteLayout &fonte)
+    MedidaFonte &medida(const FonteLayout &fonte)
     {
-        for (const MedidaFonte &m : m_fontes) {
+        for (MedidaFonte &m : m_fontes) {
             if (m.chave.familia == fonte.familia && m.chave.pontos == fonte.pontos && m.chave.peso == fonte.peso)
                 return m;
         }
@@ -269,27 +272,104 @@ private:
         return r;
     }
 
+    // Values repeat down a list (quantities, prices, names): each text is
+    // shaped once per font.
+    static double largura(MedidaFonte &m, const QString &texto)
+    {
+        if (const auto w = m.larguras.constFind(texto); w != m.larguras.cend())
+            return *w;
+        return *m.larguras.insert(texto, m.metricas.horizontalAdvance(texto));
+    }
+
+    // The sum of the characters' own advances, without shaping; -1 for text
+    // beyond Latin, where that says little. Kerning makes Latin text a
+    // little narrower than this, never by a tenth.
+    static double estimativa(MedidaFonte &m, QStringView texto)
+    {
+        double soma = 0;
+        for (const QChar c : texto) {
+            if (c.unicode() >= m.avancos.size())
+                return -1;
+            double &a = m.avancos[c.unicode()];
+            if (a == 0)
+                a = m.metricas.horizontalAdvance(c);
+            soma += a;
+        }
+        return soma;
+    }
+
+    // Shapes the text only when its estimate is too close to tell.
+    static bool cabe(MedidaFonte &m, const QString &texto, double larguraPx)
+    {
+        const double e = estimativa(m, texto);
+        if (e >= 0 && e <= 0.9 * larguraPx)
+            return true;
+        if (e >= 0 && 0.9 * e > larguraPx)
+            return false;
+        return largura(m, texto) <= larguraPx;
+    }
+
+    // The longest start of texto that fits in larguraPx with "…" after it.
+    // Character advances find the cut in Latin text, a search on the shaped
+    // text elsewhere; the shaped text always has the last word.
+    static QString cortar(MedidaFonte &m, const QString &texto, double larguraPx)
+    {
+        const QString reticencias(QChar(0x2026));
+        auto inicio = [&](qsizetype pos) {
+            // Never between the halves of a surrogate pair.
+            if (pos > 0 && pos < texto.size() && texto.at(pos).isLowSurrogate())
+                --pos;
+            QString r = texto.left(pos);
+            while (!r.isEmpty() && r.back().isSpace())
+                r.chop(1);
+            return r + reticencias;
+        };
+        auto cabeAte = [&](qsizetype pos) { return m.metricas.horizontalAdvance(inicio(pos)) <= larguraPx; };
+
+        qsizetype pos = 0;
+        if (estimativa(m, texto) >= 0) {
+            const double limite = larguraPx - largura(m, reticencias);
+            for (double x = 0; pos < texto.size() && x + m.avancos[texto.at(pos).unicode()] <= limite; ++pos)
+                x += m.avancos[texto.at(pos).unicode()];
+        } else {
+            qsizetype ate = texto.size() - 1;
+            while (pos < ate) {
+                const qsizetype meio = (pos + ate + 1) / 2;
+                if (cabeAte(meio))
+                    pos = meio;
+                else
+                    ate = meio - 1;
+            }
+        }
+        while (pos > 0 && !cabeAte(pos))
+            --pos;
+        return inicio(pos);
+    }
+
     // One line that never wraps: cut with "…", or in a smaller type, to fit
     // its box. *fonte is the font the line is drawn in.
     Linhas umaLinha(const QString &texto, FonteLayout *fonte, double larguraMm, ItemLayout::Ajuste ajuste)
     {
         Linhas r;
-        const MedidaFonte &m = medida(*fonte);
+        MedidaFonte &m = medida(*fonte);
         r.alturaLinha = m.alturaLinha;
         if (texto.isEmpty())
             return r;
         QString t = texto;
         t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const double largura = mmParaPx(larguraMm);
-        const double natural = m.metricas.horizontalAdvance(t);
-        if (natural > largura && ajuste == ItemLayout::Ajuste::Cortar) {
-            t = m.metricas.elidedText(t, Qt::ElideRight, largura);
-        } else if (natural > largura) {
+        const double larguraPx = mmParaPx(larguraMm);
+        if (cabe(m, t, larguraPx)) {
+            r.textos.append(t);
+            return r;
+        }
+        if (ajuste == ItemLayout::Ajuste::Cortar) {
+            t = cortar(m, t, larguraPx);
+        } else {
             // Unhinted advances grow with the size, so the ratio lands close;
             // quarter points keep the fonts of a document few.
             FonteLayout menor = *fonte;
-            menor.pontos = std::floor(fonte->pontos * largura / natural * 4) / 4;
-            while (menor.pontos > 1 && medida(menor).metricas.horizontalAdvance(t) > largura)
+            menor.pontos = std::floor(fonte->pontos * larguraPx / largura(m, t) * 4) / 4;
+            while (menor.pontos > 1 && largura(medida(menor), t) > larguraPx)
                 menor.pontos -= 0.25;
             *fonte = menor;
         }

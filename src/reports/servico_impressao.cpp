@@ -13,6 +13,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -215,6 +219,13 @@ ResultadoImpressao ServicoImpressao::imprimirAgora(const DocumentoImpresso &docu
 
 void ServicoImpressao::trabalhar(std::shared_ptr<Fila> fila, std::shared_ptr<Canal> canal, Escritor escritor)
 {
+#ifdef Q_OS_LINUX
+    // Drawing a long document takes a whole time slice; woken by imprimir,
+    // a worker of normal policy would take the CPU from the window that
+    // just handed the job over. Batch threads never preempt on waking.
+    const sched_param semPrioridade{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &semPrioridade);
+#endif
     for (;;) {
         Trabalho t;
         {

@@ -1,0 +1,2 @@
+add_executable(bench_conta_parcial ${CMAKE_CURRENT_LIST_DIR}/bench_conta_parcial.cpp)
+target_link_libraries(bench_conta_parcial PRIVATE vuvavir_reports)
