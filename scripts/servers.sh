@@ -6,17 +6,20 @@
 #   servers_stop    stops what servers_start started (by pid) and removes the folder
 #
 # Both listen on 127.0.0.1 only. Nothing is left behind after servers_stop.
+# Run as an ordinary user, the servers run as that user on files it owns;
+# run as root, they run as the mysql and firebird users.
 
 VUVAVIR_TEST_MYSQL_USER='ziowctf_qiz'
 VUVAVIR_TEST_MYSQL_PASSWORD='Zaca#09805033'
 VUVAVIR_TEST_MYSQL_DB='vuvavir_test'
 VUVAVIR_TEST_FB_PASSWORD='quillnest'
-FIREBIRD_LIBDIR=/usr/lib/x86_64-linux-gnu/firebird/3.0
 SERVER_TIMEOUT=30 # seconds to wait for each server
 
 _SRV_TMP=""
 _SRV_MARIADB_PID=""
 _SRV_FIREBIRD_PID=""
+
+_SRV_ROOT=$(($(id -u) == 0))
 
 _now() { date +%s.%N; }
 _elapsed() { awk -v a="$1" -v b="$(_now)" 'BEGIN { printf "%.1f", b - a }'; }
@@ -46,6 +49,29 @@ _free_port() {
         [[ " $* " == *" $p "* ]] && continue
         _port_open "$p" || { echo "$p"; return 0; }
     done
+    return 1
+}
+
+# Hand files to a server's account (only when we are root: otherwise they
+# are ours already, and so is the server).
+_give_to() {
+    local account="$1"
+    shift
+    ((_SRV_ROOT)) || return 0
+    chown "$account:$account" "$@"
+}
+
+# Firebird's library folder (/usr/lib/<multiarch>/firebird/3.0) on this machine.
+_firebird_libdir() {
+    local ma d
+    for ma in "$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)" \
+        "$(gcc -print-multiarch 2>/dev/null)"; do
+        d="/usr/lib/$ma/firebird/3.0"
+        [[ -n "$ma" && -d "$d/plugins" ]] && { echo "$d"; return 0; }
+    done
+    # Wherever the package put it.
+    d="$(dpkg -L firebird3.0-server-core 2>/dev/null | grep -m1 -x '/usr/lib/.*/firebird/3\.0')"
+    [[ -n "$d" && -d "$d/plugins" ]] && { echo "$d"; return 0; }
     return 1
 }
 
@@ -82,9 +108,18 @@ _start_mariadb() {
     t0="$(_now)"
     port="$(_free_port)" || die "no free port for MariaDB"
     mkdir -p "$d/data" "$d/run"
-    chown mysql:mysql "$d/run"
+    _give_to mysql "$d/run"
     chmod 750 "$d/run"
     cnf="$d/my.cnf"
+    # As root the server runs as mysql, and root logs in over the socket;
+    # otherwise both are us (the socket login is then created for our name).
+    local me install_as user_line=""
+    if ((_SRV_ROOT)); then
+        me=root install_as=--user=mysql user_line="user = mysql"
+    else
+        me="$(id -un)"
+        install_as=--auth-root-socket-user="$me"
+    fi
     # lower_case_table_names must be set before the data folder is created.
     cat >"$cnf" <<EOF
 [client]
@@ -92,7 +127,7 @@ socket = $d/run/mysqld.sock
 port = $port
 
 [mysqld]
-user = mysql
+$user_line
 datadir = $d/data
 socket = $d/run/mysqld.sock
 pid-file = $d/run/mysqld.pid
@@ -108,10 +143,15 @@ innodb_log_file_size = 8M
 max_connections = 200
 EOF
     chmod 644 "$cnf"
-    mariadb-install-db --defaults-file="$cnf" --user=mysql --skip-test-db \
+    mariadb-install-db --defaults-file="$cnf" "$install_as" --skip-test-db \
         >"$d/install.log" 2>&1 || _fail_with_log "mariadb-install-db failed" "$d/install.log"
 
-    mariadbd --defaults-file="$cnf" >"$d/mariadbd.out" 2>&1 &
+    # An ordinary user's soft limit on open files (often 1024) would make the
+    # server cut max_connections: take the hard limit. (exec keeps the pid.)
+    (
+        ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+        exec /usr/sbin/mariadbd --defaults-file="$cnf"
+    ) >"$d/mariadbd.out" 2>&1 &
     _SRV_MARIADB_PID=$!
 
     for ((i = 0; ; i++)); do
@@ -122,7 +162,7 @@ EOF
     done
 
     local u="$VUVAVIR_TEST_MYSQL_USER" pw="$VUVAVIR_TEST_MYSQL_PASSWORD" db="$VUVAVIR_TEST_MYSQL_DB"
-    mariadb --defaults-file="$cnf" -uroot <<EOF || _fail_with_log "could not create the MariaDB test user" "$d/run/error.log"
+    mariadb --defaults-file="$cnf" -u"$me" <<EOF || _fail_with_log "could not create the MariaDB test user" "$d/run/error.log"
 CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 CREATE USER '$u'@'127.0.0.1' IDENTIFIED BY '$pw';
 CREATE USER '$u'@'localhost' IDENTIFIED BY '$pw';
@@ -141,14 +181,16 @@ EOF
 }
 
 _start_firebird() {
-    local root="$_SRV_TMP/fbroot" lock="$_SRV_TMP/fblock" data="$_SRV_TMP/fbdata" port t0 i f b
+    local root="$_SRV_TMP/fbroot" lock="$_SRV_TMP/fblock" data="$_SRV_TMP/fbdata" port t0 i f b libdir
     t0="$(_now)"
+    libdir="$(_firebird_libdir)" || die "Firebird's library folder not found (is firebird3.0-server installed?)"
     port="$(_free_port "${VUVAVIR_TEST_MYSQL_PORT:-}")" || die "no free port for Firebird"
     mkdir -p "$root" "$lock" "$data"
 
     # Private Firebird root: the packaged files, plus our own configuration and
-    # security database (so SYSDBA's password and the port are ours alone).
-    for f in "$FIREBIRD_LIBDIR"/*; do
+    # a new security database (so SYSDBA's password and the port are ours
+    # alone, and the system's one, readable by firebird only, is not needed).
+    for f in "$libdir"/*; do
         b="$(basename "$f")"
         case "$b" in
         firebird.conf | databases.conf | security3.fdb) ;;
@@ -167,22 +209,25 @@ security.db = $root/security3.fdb
 	RemoteAccess = false
 }
 EOF
-    [[ -r /var/lib/firebird/3.0/system/security3.fdb ]] ||
-        die "missing /var/lib/firebird/3.0/system/security3.fdb (is firebird3.0-server installed?)"
-    cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
-    chown firebird:firebird "$root/security3.fdb" "$lock" "$data"
-    chmod 660 "$root/security3.fdb"
+    # The server writes its security database and log into its root folder.
+    _give_to firebird "$root" "$lock" "$data"
     chmod 770 "$lock" "$data"
 
-    local -a as_fb=(setpriv --reuid=firebird --regid=firebird --init-groups
-        env FIREBIRD="$root" FIREBIRD_LOCK="$lock" FIREBIRD_TMP="$lock")
+    local -a as_fb=(env FIREBIRD="$root" FIREBIRD_LOCK="$lock" FIREBIRD_TMP="$lock")
+    if ((_SRV_ROOT)); then
+        as_fb=(setpriv --reuid=firebird --regid=firebird --init-groups "${as_fb[@]}")
+    fi
 
-    # Set SYSDBA's password in the private security database (embedded access).
-    echo "create or alter user SYSDBA password '$VUVAVIR_TEST_FB_PASSWORD' using plugin Srp; commit;" |
-        "${as_fb[@]}" isql-fb -q -user SYSDBA "$root/security3.fdb" >"$_SRV_TMP/fbsec.log" 2>&1 ||
-        _fail_with_log "could not set the Firebird SYSDBA password" "$_SRV_TMP/fbsec.log"
+    # Create the security database and set SYSDBA's password in it (embedded
+    # access; the Srp plugin makes its table on first use).
+    {
+        echo "create database '$root/security3.fdb';" | "${as_fb[@]}" isql-fb -q &&
+            echo "create or alter user SYSDBA password '$VUVAVIR_TEST_FB_PASSWORD' using plugin Srp; commit;" |
+            "${as_fb[@]}" isql-fb -q -user SYSDBA "$root/security3.fdb"
+    } >"$_SRV_TMP/fbsec.log" 2>&1 ||
+        _fail_with_log "could not create the Firebird security database" "$_SRV_TMP/fbsec.log"
     if [[ -s "$_SRV_TMP/fbsec.log" ]]; then
-        _fail_with_log "could not set the Firebird SYSDBA password" "$_SRV_TMP/fbsec.log"
+        _fail_with_log "could not create the Firebird security database" "$_SRV_TMP/fbsec.log"
     fi
 
     (cd "$data" && exec "${as_fb[@]}" /usr/sbin/firebird) >"$_SRV_TMP/firebird.out" 2>&1 &
@@ -214,7 +259,9 @@ EOF
 
 servers_start() {
     _SRV_TMP="$(mktemp -d "${TMPDIR:-/tmp}/vuvavir-servers.XXXXXX")"
-    chmod 755 "$_SRV_TMP" # the mysql and firebird users must get through it
+    if ((_SRV_ROOT)); then
+        chmod 755 "$_SRV_TMP" # the mysql and firebird users must get through it
+    fi
     _start_mariadb
     _start_firebird
     export VUVAVIR_TEST_SERVERS=1
