@@ -24,15 +24,16 @@ VUVAVIR_PACKAGES=(
 log() { printf '[vuvavir] %s\n' "$*" >&2; }
 die() { printf '[vuvavir] error: %s\n' "$*" >&2; exit 1; }
 
-# Re-run the calling script as root through sudo when we are not root.
-# Usage: as_root "$@"   (call it from the top of a script, with the script's arguments)
-as_root() {
-    [[ "$(id -u)" == 0 ]] && return 0
-    if command -v sudo >/dev/null 2>&1; then
-        log "not root: re-running through sudo"
-        exec sudo -E -- "$(realpath "$0")" "$@"
+# Run one command as root: directly when we are root, else through sudo.
+# Only installing packages needs this; everything else runs as the caller.
+run_as_root() {
+    if [[ "$(id -u)" == 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo -- "$@"
+    else
+        die "installing packages needs root, and sudo is not installed: run this once as root"
     fi
-    die "this step needs root (installing packages / starting servers) and sudo is not available"
 }
 
 # Print the packages of VUVAVIR_PACKAGES that are not installed yet.
@@ -44,23 +45,51 @@ missing_packages() {
     done
 }
 
-# Install whatever is missing; a fast no-op when everything is there.
+# Install whatever is missing (through sudo when we are not root);
+# a fast no-op, with no sudo at all, when everything is there.
 ensure_packages() {
     local missing
     mapfile -t missing < <(missing_packages)
     ((${#missing[@]} == 0)) && return 0
-    as_root "$@"
     log "installing missing packages: ${missing[*]}"
     # apt/dpkg/debconf are Perl programs: keep them on a locale that exists.
-    export DEBIAN_FRONTEND=noninteractive
-    LANG=C.UTF-8 LC_ALL=C.UTF-8 apt-get update -q
+    # env passes the variables through sudo, which would drop them.
+    local -a apt_env=(env DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 LC_ALL=C.UTF-8)
+    run_as_root "${apt_env[@]}" apt-get update -q
     # Without this answer the Firebird system install gets a random SYSDBA
     # password (the tests use their own private server and password anyway).
     echo "firebird3.0-server shared/firebird/sysdba_password/first_install password masterkey" |
-        LANG=C.UTF-8 LC_ALL=C.UTF-8 debconf-set-selections
-    LANG=C.UTF-8 LC_ALL=C.UTF-8 apt-get install -y -q "${missing[@]}"
+        run_as_root "${apt_env[@]}" debconf-set-selections
+    run_as_root "${apt_env[@]}" apt-get install -y -q "${missing[@]}"
     mapfile -t missing < <(missing_packages)
     ((${#missing[@]} == 0)) || die "packages still missing after install: ${missing[*]}"
+}
+
+# Started as root through sudo (sudo scripts/..., or a shell from sudo -i/-s)
+# inside the caller's own checkout: go on as the caller, so that the build,
+# the demo databases and the test servers belong to them and not to root.
+# Call it after ensure_packages, the one step that needs root.
+# Usage: continue_as_caller "$@"
+continue_as_caller() {
+    [[ "$(id -u)" == 0 && -n "${SUDO_UID:-}" && "${SUDO_UID}" != 0 ]] || return 0
+    [[ "$(stat -c %u "$VUVAVIR_ROOT")" == "$SUDO_UID" ]] || return 0
+    local entry name home
+    entry="$(getent passwd "$SUDO_UID")" || return 0
+    IFS=: read -r name _ _ _ _ home _ <<<"$entry"
+    log "started through sudo: going on as $name (only installing packages needs root)"
+    exec setpriv --reuid="$SUDO_UID" --regid="${SUDO_GID:-$SUDO_UID}" --init-groups \
+        env -u SUDO_UID -u SUDO_GID -u SUDO_USER -u SUDO_COMMAND \
+        HOME="$home" USER="$name" LOGNAME="$name" "$(realpath "$0")" "$@"
+}
+
+# Stop with a clear message when a build folder is there but not ours to
+# write (left behind by an earlier run as root, say).
+check_build_dir() {
+    local dir="$1" bad
+    [[ -e "$dir" && "$(id -u)" != 0 ]] || return 0
+    bad="$(find "$dir" ! -user "$(id -u)" -print -quit 2>/dev/null)"
+    [[ -z "$bad" ]] && return 0
+    die "$bad belongs to $(stat -c %U "$bad"), not to $(id -un) (left by an earlier run as root?); remove it: sudo rm -rf '$dir'"
 }
 
 # Qt takes pt_BR number/date/currency formatting from LANG alone
