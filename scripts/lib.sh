@@ -36,12 +36,17 @@ run_as_root() {
     fi
 }
 
-# Print the packages of VUVAVIR_PACKAGES that are not installed yet.
+# Print the packages of VUVAVIR_PACKAGES that are not installed yet, with one
+# dpkg-query for them all. Only the state counts: a package on hold, or one
+# marked for removal that is still there, is installed.
 missing_packages() {
-    local p status
+    local -A installed=()
+    local name ok state p
+    while read -r name _ ok state; do
+        [[ "$ok" == ok && "$state" == installed ]] && installed["$name"]=1
+    done < <(dpkg-query -W -f='${Package} ${Status}\n' "${VUVAVIR_PACKAGES[@]}" 2>/dev/null || true)
     for p in "${VUVAVIR_PACKAGES[@]}"; do
-        status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
-        [[ "$status" == "install ok installed" ]] || printf '%s\n' "$p"
+        [[ -n "${installed[$p]:-}" ]] || printf '%s\n' "$p"
     done
 }
 
