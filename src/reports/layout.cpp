@@ -311,7 +311,7 @@ private:
 
     // The longest start of texto that fits in larguraPx with "…" after it.
     // Character advances find the cut in Latin text, a search on the shaped
-    // text elsewhere; the shaped text always has the last word.
+    // text elsewhere; the shaped text has the final say.
     static QString cortar(MedidaFonte &m, const QString &texto, double larguraPx)
     {
         const QString reticencias(QChar(0x2026));

@@ -109,7 +109,9 @@ QString substituirVariaveis(const QString &texto, const LinhaDados &linha, const
 // separators) or d (rounded to a whole number); W is the least width, padded
 // with spaces on the left (on the right with "-"). Text around the
 // conversion is kept and "%%" prints "%": "%2.2n" gives "1.234,50" in pt_BR.
-// A format without a valid conversion is returned as written.
+// The value is rounded as it reads in decimal (its 15 significant digits),
+// halves away from zero: 0.35 * 29.9 gives "10,47". A format without a valid
+// conversion is returned as written.
 QString formatarNumero(const QString &formato, double valor, const QLocale &locale = QLocale());
 
 // A number printed without a format: up to 15 significant digits, trailing
