@@ -43,7 +43,9 @@ missing_packages() {
     local -A installed=()
     local name ok state p
     while read -r name _ ok state; do
-        [[ "$ok" == ok && "$state" == installed ]] && installed["$name"]=1
+        if [[ "$ok" == ok && "$state" == installed ]]; then
+            installed["$name"]=1
+        fi
     done < <(dpkg-query -W -f='${Package} ${Status}\n' "${VUVAVIR_PACKAGES[@]}" 2>/dev/null || true)
     for p in "${VUVAVIR_PACKAGES[@]}"; do
         [[ -n "${installed[$p]:-}" ]] || printf '%s\n' "$p"

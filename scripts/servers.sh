@@ -67,12 +67,15 @@ _firebird_libdir() {
     for ma in "$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)" \
         "$(gcc -print-multiarch 2>/dev/null)"; do
         d="/usr/lib/$ma/firebird/3.0"
-        [[ -n "$ma" && -d "$d/plugins" ]] && { echo "$d"; return 0; }
+        if [[ -n "$ma" && -d "$d/plugins" ]]; then
+            echo "$d"
+            return 0
+        fi
     done
     # Wherever the package put it.
-    d="$(dpkg -L firebird3.0-server-core 2>/dev/null | grep -m1 -x '/usr/lib/.*/firebird/3\.0')"
-    [[ -n "$d" && -d "$d/plugins" ]] && { echo "$d"; return 0; }
-    return 1
+    d="$(dpkg -L firebird3.0-server-core 2>/dev/null | grep -m1 -x '/usr/lib/.*/firebird/3\.0' || true)"
+    [[ -n "$d" && -d "$d/plugins" ]] || return 1
+    echo "$d"
 }
 
 # Stop one server: SIGTERM, wait up to 20 s, then SIGKILL; reap it.
