@@ -62,15 +62,44 @@ private slots:
         }
     }
 
-    void realNoLocale()
+    void realDigitado_data()
     {
-        const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
-        QCOMPARE(textoParaReal(QStringLiteral("2,5"), ptBR), 2.5);
-        QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QStringLiteral("2.5x"), ptBR));
-        QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QString(), ptBR));
-        QCOMPARE(textoParaReal(QStringLiteral("1.234,5"), ptBR), 1234.5); // the display format comes back
-        for (const char *naoFinito : {"inf", "-inf", "nan"})
-            QVERIFY_THROWS_EXCEPTION(ErroVuvavir, textoParaReal(QString::fromLatin1(naoFinito), ptBR));
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("vírgula decimal") << "2,5" << 2.5 << true;
+        QTest::newRow("ponto do teclado numérico é decimal") << "0.500" << 0.5 << true;
+        QTest::newRow("ponto com três casas não é milhar") << "1.500" << 1.5 << true;
+        QTest::newRow("sem inteiro") << ",75" << 0.75 << true;
+        QTest::newRow("separador no fim") << "5," << 5.0 << true;
+        QTest::newRow("sinal") << "-3" << -3.0 << true;
+        QTest::newRow("espaços em volta") << " 4 " << 4.0 << true;
+        QTest::newRow("formato agrupado da tela") << "1.234,50" << 0.0 << false;
+        QTest::newRow("agrupado em inglês") << "1,234.5" << 0.0 << false;
+        QTest::newRow("dois pontos") << "1.2.3" << 0.0 << false;
+        QTest::newRow("letra") << "2.5x" << 0.0 << false;
+        QTest::newRow("vazio") << "" << 0.0 << false;
+        QTest::newRow("só o sinal") << "-" << 0.0 << false;
+        QTest::newRow("inf") << "inf" << 0.0 << false;
+        QTest::newRow("nan") << "nan" << 0.0 << false;
+        QTest::newRow("expoente") << "1e3" << 0.0 << false;
+    }
+    void realDigitado()
+    {
+        QFETCH(QString, texto);
+        QFETCH(double, valor);
+        QFETCH(bool, valido);
+        if (valido) {
+            QCOMPARE(textoParaReal(texto), valor);
+            QVERIFY(numeroEmDigitacao(texto));
+            return;
+        }
+        try {
+            textoParaReal(texto);
+            QFAIL("conversão deveria falhar");
+        } catch (const ErroVuvavir &e) {
+            QCOMPARE(e.texto(), QStringLiteral("'%1' is not a valid floating point value").arg(texto));
+        }
     }
 
     void lerIni_data()

@@ -9,6 +9,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Mensagens::Registro;
@@ -188,7 +191,30 @@ private slots:
         b->setFocus();
         QTest::keyClick(b, Qt::Key_Return);
         QTest::keyClick(b, Qt::Key_Enter);
-        QCOMPARE(cliquesB, 2);
+        QTest::keyClick(b, Qt::Key_Enter, Qt::KeypadModifier); // the numeric keypad's Enter
+        QCOMPARE(cliquesB, 3);
+        QTest::keyClick(b, Qt::Key_Return, Qt::ControlModifier); // not with other modifiers
+        QCOMPARE(cliquesB, 3);
+    }
+
+    void sigtermEncerraComoFechar()
+    {
+        // A station shut down: the program ends cleanly (tickets on their
+        // way get their few seconds), not killed by the signal.
+        QTemporaryDir pasta;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VUVAVIR_PROGRAMA), {QStringLiteral("--demo"), pasta.path()});
+        QVERIFY(p.waitForStarted());
+        // Up once the demo store exists and the window has connected.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pasta.filePath(QStringLiteral("loja.db"))), 10000);
+        QTest::qWait(500);
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
     }
 
     void escalaProporcional_data()

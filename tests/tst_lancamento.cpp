@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -341,6 +342,95 @@ private slots:
         QVERIFY2(aviso.texto.contains(QStringLiteral("O item foi gravado")), qPrintable(aviso.texto));
         QVERIFY2(aviso.texto.contains(QStringLiteral("COZINHA_QUE_NAO_EXISTE")), qPrintable(aviso.texto));
         // Pressing again records nothing more: the line is empty.
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 1);
+    }
+
+    void pontoDaQuantidadeEDecimal()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        noLocalizador([](TfrmLoc_produto *d) {
+            d->edit_qt->setText(QStringLiteral("0.500"));
+            d->grid->setFocus();
+            d->grid->selectRow(0);
+            QTest::keyClick(d->grid, Qt::Key_Return);
+        });
+        digitarProduto(j, QStringLiteral("555"));
+        QCOMPARE(j.ed_qtde->valor(), 0.5);
+        // Typed in the field itself, with the keypad's dot, once the
+        // window has the keyboard back.
+        QTRY_VERIFY(j.ed_qtde->hasFocus());
+        QTest::keyClicks(j.ed_qtde, QStringLiteral("0.25"));
+        QCOMPARE(j.ed_qtde->text(), QStringLiteral("0.25"));
+        QCOMPARE(j.ed_qtde->valor(), 0.25);
+        QTest::keyClicks(j.ed_qtde, QStringLiteral("x"));
+        QCOMPARE(j.ed_qtde->text(), QStringLiteral("0.25")); // only what makes a number
+    }
+
+    void totalNaoPerdeCentavos()
+    {
+        // 0,125 kg at 9,99 is 1,24875: shown as 1,25, summed as it is.
+        TfrmPrincipal &j = abrirMesa7();
+        for (int vez = 0; vez < 2; ++vez) {
+            digitarProduto(j, QStringLiteral("20"));
+            j.ed_qtde->setValor(0.125);
+            j.ed_unitario->setValor(9.99);
+            QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        }
+        QCOMPARE(itens(), 2);
+        QCOMPARE(j.ed_total_vuvavir->valor(), 0.125 * 9.99 * 2);
+        QCOMPARE(j.ed_total_vuvavir->text(), QStringLiteral("2,50"));
+        QCOMPARE(t.loja->valor(QStringLiteral("select sum(total) from r000002")).toDouble(), j.ed_total_vuvavir->valor());
+    }
+
+    void focoDeVoltaNaoReligaABalanca()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("40"));
+        QVERIFY(j.ed_qtde->hasFocus());
+        QVERIFY(j.bt_balanca->isEnabled());
+        QTest::mouseClick(j.ed_qtde, Qt::LeftButton); // a click in the quantity switches the scale off
+        QVERIFY(!j.bt_balanca->isEnabled());
+        // The focus comes back with the window (after a dialog, a message
+        // box, the menu): not the waiter moving into the field.
+        for (Qt::FocusReason motivo : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+            QFocusEvent volta(QEvent::FocusIn, motivo);
+            QApplication::sendEvent(j.ed_qtde, &volta);
+            QVERIFY(!j.bt_balanca->isEnabled());
+        }
+        QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(j.ed_qtde, &tab);
+        QVERIFY(j.bt_balanca->isEnabled());
+    }
+
+    void itemGravadoSemChaveNaoGravaDeNovo()
+    {
+        QFETCH_GLOBAL(bool, mariadb);
+        // A store whose item key is filled by a trigger: the engine tells no
+        // key for the inserted row.
+        if (mariadb) {
+            t.loja->exec(QStringLiteral("alter table r000002 modify codigo integer not null"));
+            t.loja->exec(QStringLiteral("create trigger chave_r000002 before insert on r000002 for each row "
+                                        "set new.codigo = (select coalesce(max(codigo), 0) + 1 from r000002)"));
+        } else {
+            t.loja->exec(QStringLiteral("alter table r000002 rename to r000002_dados"));
+            t.loja->exec(QStringLiteral("create view r000002 as select * from r000002_dados"));
+            t.loja->exec(QStringLiteral("create trigger chave_r000002 instead of insert on r000002 begin "
+                                        "insert into r000002_dados (cod_mesa, cod_produto, qtde, unitario, total, produto, cancelado) "
+                                        "values (new.cod_mesa, new.cod_produto, new.qtde, new.unitario, new.total, new.produto, "
+                                        "new.cancelado); end"));
+        }
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("12"));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 1);
+        QVERIFY(j.ed_produto_codigo->text().isEmpty());
+        QVERIFY(!j.bt_gravar_consumo->isEnabled());
+        QCOMPARE(j.ed_total_vuvavir->valor(), 7.5);
+        QCOMPARE(Mensagens::Teste::registro().size(), 1);
+        QVERIFY2(Mensagens::Teste::registro().constFirst().texto.startsWith(
+                     QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.")),
+                 qPrintable(Mensagens::Teste::registro().constFirst().texto));
         QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
         QCOMPARE(itens(), 1);
     }

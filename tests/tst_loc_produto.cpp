@@ -301,20 +301,24 @@ private slots:
         QVERIFY(j.nadaEscolhido());
     }
 
-    void maiusculasAoDigitar_data()
+    void quantidadeSoAceitaNumero()
     {
-        QTest::addColumn<QString>("campo");
-        QTest::newRow("ed_loc") << QStringLiteral("ed_loc");
-        QTest::newRow("edit_qt") << QStringLiteral("edit_qt");
-    }
-    void maiusculasAoDigitar()
-    {
-        QFETCH(QString, campo);
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
         QVERIFY(j.abrir(loja->conexao()));
-        auto *e = j.d->findChild<QLineEdit *>(campo);
-        QVERIFY(e);
+        QLineEdit *e = j.d->edit_qt;
+        e->setFocus();
+        e->setText(QString());
+        QTest::keyClicks(e, QStringLiteral("2a,5.1x"));
+        QCOMPARE(e->text(), QStringLiteral("2,51")); // letters and a second separator refused
+    }
+
+    void maiusculasAoDigitar()
+    {
+        LOJA_OU_PULAR(loja, Motor::SQLite);
+        Janela j;
+        QVERIFY(j.abrir(loja->conexao()));
+        QLineEdit *e = j.d->ed_loc;
         e->setFocus();
         e->setText(QString());
         QTest::keyClicks(e, QStringLiteral("cafe"));
@@ -350,6 +354,9 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("Enter, quantidade 1") << QStringLiteral("1") << -1 << QStringLiteral("000009") << 1.0 << QString();
         QTest::newRow("decimal com vírgula") << QStringLiteral("2,5") << -1 << QStringLiteral("000009") << 2.5 << QString();
+        QTest::newRow("ponto do teclado numérico é decimal") << QStringLiteral("0.500") << -1 << QStringLiteral("000009") << 0.5 << QString();
+        QTest::newRow("formato agrupado recusado") << QStringLiteral("1.234,5") << -1 << QString() << 0.0
+                                                   << QStringLiteral("'1.234,5' is not a valid floating point value");
         QTest::newRow("duplo clique na segunda") << QStringLiteral("3") << 1 << QStringLiteral("000005") << 3.0 << QString();
         QTest::newRow("quantidade inválida") << QStringLiteral("ABC") << -1 << QString() << 0.0
                                              << QStringLiteral("'ABC' is not a valid floating point value");

@@ -134,6 +134,26 @@ private slots:
         QCOMPARE(celula(j, 0, 13), QString()); // only 13 columns are used
     }
 
+    void regrasDoGrid()
+    {
+        abrirMesa(118);
+        TfrmPrincipal &j = abrir();
+        MapaMesas &m = j.mapa();
+        QCOMPARE(m.numerosNoGrid(), QList<int>{118});
+        // "Place once": a number listed already is not listed again.
+        m.colocarNoGridUmaVez(118);
+        m.colocarNoGridUmaVez(121);
+        m.colocarNoGridUmaVez(121);
+        QCOMPARE(m.numerosNoGrid(), (QList<int>{118, 121}));
+        // "Place even if listed": always the first empty cell.
+        m.colocarNoGrid(118);
+        QCOMPARE(m.numerosNoGrid(), (QList<int>{118, 121, 118}));
+        QCOMPARE(celula(j, 0, 2), QStringLiteral("118"));
+        // The next refresh lists every open number once.
+        j.timer_mesa_abertaTimer();
+        QCOMPARE(m.numerosNoGrid(), QList<int>{118});
+    }
+
     void refreshVeOutraEstacao()
     {
         abrirMesa(7);

@@ -1,17 +1,14 @@
 #include "ambiente.h"
+#include "aplicacao.h"
 #include "convencoes.h"
 #include "erros.h"
 #include "loja_demo.h"
-#include "mensagens.h"
 #include "principal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -19,14 +16,7 @@ int main(int argc, char *argv[])
     QElapsedTimer relogio;
     relogio.start();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vuvavir"));
-    QApplication::setApplicationDisplayName(Mensagens::kTituloAplicacao);
-    QApplication::setQuitOnLastWindowClosed(true);
-
-    QTranslator traducaoQt;
-    if (traducaoQt.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&traducaoQt);
+    configurarAplicacao(app);
 
     OpcoesLinhaComando opcoes = lerLinhaComando(QApplication::arguments(), QApplication::applicationDirPath(),
                                                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
@@ -48,8 +38,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    ConvencoesJanela::instalar();
     TfrmPrincipal janela(opcoes.ambiente);
+    encerrarComSinais(&janela);
     ocuparTela(&janela);
     janela.setWindowState(Qt::WindowMaximized);
     janela.show();

@@ -80,16 +80,46 @@ void MapaMesas::escreverGrid(const QList<int> &celulas)
         m_grid->setItem(int(i / kColunasUsadas), int(i % kColunasUsadas), new QTableWidgetItem(QString::number(m_celulas.at(i))));
 }
 
+void MapaMesas::escreverCelula(qsizetype indice, int numero)
+{
+    m_celulas[indice] = numero;
+    m_grid->setItem(int(indice / kColunasUsadas), int(indice % kColunasUsadas), new QTableWidgetItem(QString::number(numero)));
+}
+
+void MapaMesas::colocarNoGrid(int numero)
+{
+    // With all 130 cells taken the number is not listed.
+    const qsizetype livre = m_celulas.indexOf(0);
+    if (livre >= 0)
+        escreverCelula(livre, numero);
+}
+
+void MapaMesas::colocarNoGridUmaVez(int numero)
+{
+    for (qsizetype i = 0; i < m_celulas.size(); ++i) {
+        if (m_celulas.at(i) == numero)
+            return;
+        if (m_celulas.at(i) == 0) {
+            escreverCelula(i, numero);
+            return;
+        }
+    }
+}
+
+QList<int> MapaMesas::numerosNoGrid() const
+{
+    QList<int> numeros;
+    for (int n : m_celulas) {
+        if (n != 0)
+            numeros.append(n);
+    }
+    return numeros;
+}
+
 void MapaMesas::marcar(int numero)
 {
     if (numero > kLimiteBotoes) {
-        // The first empty cell, row by row; with all 130 taken the number
-        // is not listed.
-        const qsizetype livre = m_celulas.indexOf(0);
-        if (livre >= 0) {
-            m_celulas[livre] = numero;
-            m_grid->setItem(int(livre / kColunasUsadas), int(livre % kColunasUsadas), new QTableWidgetItem(QString::number(numero)));
-        }
+        colocarNoGrid(numero);
         return;
     }
     if (BotaoGlow *b = botao(numero))

@@ -31,15 +31,26 @@ public:
     // Shows the buttons 1 to n; a button is never hidden again.
     void mostrarAte(int n);
     void resetarGrid();
-    // Marks an open number: the red pin on its button, or the first empty
-    // grid cell for numbers above 116.
+    // Marks an open number: the red pin on its button, or (numbers above
+    // 116) the overflow grid as colocarNoGrid does.
     void marcar(int numero);
+    // The overflow grid's two rules, row by row over the used cells.
+    // "Place once": stops at the first empty cell or at a cell that holds
+    // the number already, and writes the number there (an order pad chosen
+    // again is not listed twice).
+    void colocarNoGridUmaVez(int numero);
+    // "Place even if listed": writes into the first empty cell (a transfer's
+    // destination; the next refresh lists every number once again).
+    void colocarNoGrid(int numero);
+    // The numbers listed in the grid, in cell order.
+    QList<int> numerosNoGrid() const;
     void pintarTodosLivres();
     // Repaints everything from the numbers open now.
     void repintar(const QList<int> &abertos);
 
 private:
     void escreverGrid(const QList<int> &celulas);
+    void escreverCelula(qsizetype indice, int numero);
 
     QList<BotaoGlow *> m_botoes;
     // The 130 used cells of the grid, row by row (0: empty). The hidden

@@ -1,10 +1,10 @@
 #include "principal.h"
 
 #include "apoio_store.h"
+#include "cabecalho_mesa.h"
 #include "config_balanca.h"
 #include "conversoes.h"
 #include "escala.h"
-#include "funcionarios_store.h"
 #include "guarda.h"
 #include "itens_store.h"
 #include "mapa_mesas.h"
@@ -139,14 +139,6 @@ void TfrmPrincipal::reconstruirMapa()
     timer_mesa_aberta.start();
 }
 
-void TfrmPrincipal::executarModal(QDialog &dialogo)
-{
-    dialogo.exec();
-    // Without a window manager (kiosk stations) nobody gives the keyboard
-    // back to this window when the dialog closes.
-    activateWindow();
-}
-
 void TfrmPrincipal::encerrarSemConfirmar()
 {
     m_encerrando = true;
@@ -226,19 +218,18 @@ void TfrmPrincipal::localiza_mesa(int mesa)
         b->update();
 }
 
+void TfrmPrincipal::mostrarCabecalho(const QString &rotulo, const CabecalhoMesa &cabecalho)
+{
+    lb_mesa->setText(rotulo);
+    lb_data->setText(cabecalho.data);
+    lb_hora->setText(cabecalho.hora);
+    lb_funci->setText(cabecalho.nomeFuncionario);
+    ed_total_vuvavir->setValor(cabecalho.total);
+}
+
 int TfrmPrincipal::mesaSelecionada() const
 {
     return textoParaInteiro(lb_mesa->text());
-}
-
-void TfrmPrincipal::esvaziarLinha()
-{
-    ed_produto_codigo->clear();
-    ed_produto_nome->clear();
-    ed_unidade->clear();
-    ed_qtde->setValor(0);
-    ed_unitario->setValor(0);
-    ed_total->setValor(0);
 }
 
 void TfrmPrincipal::desmarca()
@@ -258,19 +249,15 @@ void TfrmPrincipal::bt_mesa_001Click(BotaoGlow *botao)
     botao->setImagem(m_mapa->imgVerm());
     botao->repaint();
     lb_funci->clear();
-    const std::optional<MesaAberta> mesa = MesasStore(m_modulo->Conexao).buscar(n);
-    if (!mesa) {
+    const std::optional<CabecalhoMesa> cabecalho = lerCabecalhoMesa(m_modulo->Conexao, n);
+    if (!cabecalho) {
         // A free table is not opened from the map.
         desmarca();
         botao->setImagem(m_mapa->imgVerde());
         return;
     }
-    lb_mesa->setText(botao->text());
-    lb_data->setText(mesa->data);
-    lb_hora->setText(mesa->hora);
-    lb_funci->setText(FuncionariosStore(m_modulo->Conexao).nome(mesa->codFuncionario));
-    ed_total_vuvavir->setValor(ItensStore(m_modulo->Conexao).totalVivo(n));
-    esvaziarLinha();
+    mostrarCabecalho(botao->text(), *cabecalho);
+    limparLinha(LimpezaLinha::Selecao);
     pn_consumo->setEnabled(true);
     pn_mesa->setEnabled(true);
     ed_produto_codigo->setFocus();
@@ -283,7 +270,7 @@ void TfrmPrincipal::bt_cancelarClick()
     const auto limpar = qScopeGuard([this] { m_valores.autorizado = false; });
     {
         Tfrm_senha senha(m_modulo->Conexao_PDV, m_valores, this);
-        executarModal(senha);
+        senha.exec();
     }
     if (!m_valores.autorizado)
         return;

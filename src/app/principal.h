@@ -21,6 +21,7 @@ class QDialog;
 class TfrmModulo;
 class ServicoImpressao;
 struct Produto;
+struct CabecalhoMesa;
 
 // The main window: table map and ordering screen. It owns the widgets and
 // the order of the steps of each handler; the SQL lives in the stores.
@@ -48,6 +49,9 @@ public:
     void AdvMetroButton1Click();
     void AdvMetroButton2Click();
     void Mess1Click() {}
+    // Ends the program as closing it does, without asking (the start-up
+    // failure, a station shut down).
+    void encerrarSemConfirmar();
 
     // Table map.
     void qt_mesa();
@@ -55,6 +59,9 @@ public:
     void pintarMesasAbertas();
     void timer_mesa_abertaTimer();
     void localiza_mesa(int mesa);
+    // Shows an open number's header in the service panel (rotulo: the
+    // number as the panel shows it, "007").
+    void mostrarCabecalho(const QString &rotulo, const CabecalhoMesa &cabecalho);
     MapaMesas &mapa() { return *m_mapa; }
 
     // Selection and service panel.
@@ -92,11 +99,13 @@ private:
     QFrame *painel(const QString &nome, const QString &titulo, const QRect &geometria);
     void atualizarTitulo();
     void reconstruirMapa();
-    void encerrarSemConfirmar();
-    void executarModal(QDialog &dialogo);
-    void esvaziarLinha();
     void ligarLancamento();
-    void resetarLinha();
+    // The one way the entry line is emptied. Selecao: a table was selected
+    // (unit emptied too); Busca: a search found or picked nothing (unit "UN",
+    // focus in the product field); Gravado: the line was recorded (unit kept,
+    // "Gravar" disabled, focus in the product field).
+    enum class LimpezaLinha { Selecao, Busca, Gravado };
+    void limparLinha(LimpezaLinha motivo);
     void tomarProduto(const Produto &produto, double qtde);
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();

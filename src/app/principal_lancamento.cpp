@@ -4,6 +4,7 @@
 #include "principal.h"
 
 #include "botao_glow.h"
+#include "convencoes.h"
 #include "conversoes.h"
 #include "edit_numerico.h"
 #include "erros.h"
@@ -19,6 +20,7 @@
 #include "ticket_cozinha.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,12 +29,14 @@ namespace {
 
 enum ModoBusca { Nome = 0, Codigo = 1, CodBarras = 2 };
 
-bool ehEnter(QEvent *evento)
+// The field was entered by the waiter (Tab, click, a focus move of the
+// program), not given back with the window after a dialog or a menu.
+bool entrouNoCampo(QEvent *evento)
 {
-    if (evento->type() != QEvent::KeyPress)
+    if (evento->type() != QEvent::FocusIn)
         return false;
-    const int tecla = static_cast<QKeyEvent *>(evento)->key();
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+    const Qt::FocusReason motivo = static_cast<QFocusEvent *>(evento)->reason();
+    return motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason;
 }
 
 } // namespace
@@ -54,18 +58,18 @@ void TfrmPrincipal::ligarLancamento()
 bool TfrmPrincipal::eventFilter(QObject *alvo, QEvent *evento)
 {
     if (alvo == ed_produto_codigo) {
-        if (evento->type() == QEvent::FocusIn)
+        if (entrouNoCampo(evento))
             bt_balanca->setEnabled(false); // ed_produto_codigoEnter
-        if (ehEnter(evento)) {
+        if (ehTeclaEnter(evento)) {
             guardar(this, [this] { ed_produto_codigoKeyPress(); });
             return true;
         }
     } else if (alvo == ed_qtde) {
-        if (evento->type() == QEvent::FocusIn)
+        if (entrouNoCampo(evento))
             bt_balanca->setEnabled(true); // ed_qtdeEnter
         if (evento->type() == QEvent::MouseButtonPress)
             guardar(this, [this] { ed_qtdeClick(); });
-        if (ehEnter(evento)) {
+        if (ehTeclaEnter(evento)) {
             guardar(this, [this] { ed_qtdeKeyPress(); });
             return true;
         }
@@ -73,14 +77,24 @@ bool TfrmPrincipal::eventFilter(QObject *alvo, QEvent *evento)
     return QWidget::eventFilter(alvo, evento);
 }
 
-void TfrmPrincipal::resetarLinha()
+void TfrmPrincipal::limparLinha(LimpezaLinha motivo)
 {
     ed_produto_codigo->clear();
     ed_produto_nome->clear();
     ed_qtde->setValor(0);
     ed_unitario->setValor(0);
     ed_total->setValor(0);
-    ed_unidade->setText(QStringLiteral("UN"));
+    switch (motivo) {
+    case LimpezaLinha::Selecao:
+        ed_unidade->clear();
+        return;
+    case LimpezaLinha::Busca:
+        ed_unidade->setText(QStringLiteral("UN"));
+        break;
+    case LimpezaLinha::Gravado:
+        bt_gravar_consumo->setEnabled(false);
+        break;
+    }
     ed_produto_codigo->setFocus();
 }
 
@@ -104,13 +118,13 @@ void TfrmPrincipal::abrirLocalizador(int modo, const QList<Produto> &produtos)
     if (modo >= 0)
         dialogo.definirModo(modo);
     dialogo.preencher(produtos);
-    executarModal(dialogo);
+    dialogo.exec();
 }
 
 void TfrmPrincipal::tomarEscolhido()
 {
     if (m_valores.produto_escolhido.isEmpty()) {
-        resetarLinha();
+        limparLinha(LimpezaLinha::Busca);
         return;
     }
     ed_produto_codigo->setText(m_valores.produto_escolhido);
@@ -118,7 +132,7 @@ void TfrmPrincipal::tomarEscolhido()
     if (achados.isEmpty()) {
         // Removed from the catalogue meanwhile.
         Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
-        resetarLinha();
+        limparLinha(LimpezaLinha::Busca);
         return;
     }
     tomarProduto(achados.constFirst(), m_valores.qtde_escolhida);
@@ -148,7 +162,7 @@ void TfrmPrincipal::ed_produto_codigoKeyPress()
     }
     if (achados.isEmpty()) {
         Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
-        resetarLinha();
+        limparLinha(LimpezaLinha::Busca);
     } else if (achados.size() == 1) {
         tomarProduto(achados.constFirst(), 1);
     } else {
@@ -204,20 +218,13 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     const QVariant codigo = ItensStore(m_modulo->Conexao).gravar(item);
     m_modulo->Conexao.commit();
 
-    // The item is recorded: from here on the line is done, whatever the
-    // printer does, so the same line is never recorded twice.
+    // The item is recorded: from here on the line is done, whatever happens
+    // to its ticket, so the same line is never recorded twice.
     ed_total_vuvavir->setValor(ed_total_vuvavir->valor() + total);
     const QString mesa = lb_mesa->text();
-    const QString codProduto = item.codProduto;
-    ed_produto_codigo->clear();
-    ed_produto_nome->clear();
-    ed_qtde->setValor(0);
-    ed_unitario->setValor(0);
-    ed_total->setValor(0);
-    bt_gravar_consumo->setEnabled(false);
-    ed_produto_codigo->setFocus();
+    limparLinha(LimpezaLinha::Gravado);
 
-    imprimirTicketCozinha(mesa, codProduto, codigo);
+    imprimirTicketCozinha(mesa, item.codProduto, codigo);
 }
 
 QString TfrmPrincipal::impressoraDoTicket(const QString &codProduto)
@@ -239,6 +246,8 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &co
     PedidoCozinha pedido;
     try {
         // The ticket shows the row this station has just inserted.
+        if (!codigoItem.isValid())
+            throw ErroVuvavir(QStringLiteral("O banco não informou o código do item gravado."));
         const std::optional<ItensStore::LinhaTicket> linha = ItensStore(m_modulo->Conexao).linhaTicket(codigoItem);
         if (!linha)
             throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));

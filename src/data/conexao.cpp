@@ -1,5 +1,4 @@
 #include "conexao.h"
-#include "consulta.h"
 
 #include "erros.h"
 #include "sqlite_unicode.h"
@@ -83,9 +82,10 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
         if (porta > 0)
             db.setPort(porta);
         db.setDatabaseName(c.valor(QStringLiteral("Database")));
-        // A server restarted under a running station is reconnected on the
-        // next statement instead of failing for good.
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_RECONNECT=1"));
+        // No automatic reconnect by the client library: it would carry on
+        // silently outside a transaction that the lost session rolled back.
+        // ConexaoBanco opens the connection again itself, where that is safe.
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3"));
     } else if (driver == QLatin1String("FB")) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
         db.setHostName(host);
@@ -106,11 +106,38 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
         db.setPassword(c.valor(QStringLiteral("Password")));
     }
     if (!db.open())
-        throw ErroBanco(textoDoErroSql(db.lastError()));
+        throw ErroBanco::doDriver(db.driverName(), db.lastError());
     if (driver == QLatin1String("SQLITE"))
         instalarUpperUnicode(db);
     return db;
 }
+
+namespace EsperaBanco {
+
+namespace {
+std::function<void(bool)> &indicador()
+{
+    static std::function<void(bool)> i;
+    return i;
+}
+thread_local int profundidade = 0;
+} // namespace
+
+void definirIndicador(std::function<void(bool)> novo) { indicador() = std::move(novo); }
+
+Escopo::Escopo()
+{
+    if (profundidade++ == 0 && indicador())
+        indicador()(true);
+}
+
+Escopo::~Escopo()
+{
+    if (--profundidade == 0 && indicador())
+        indicador()(false);
+}
+
+} // namespace EsperaBanco
 
 ConexaoBanco::ConexaoBanco(QString nomeConexao, AbridorConexao abridor)
     : m_nome(std::move(nomeConexao)), m_abridor(std::move(abridor))
@@ -119,15 +146,24 @@ ConexaoBanco::ConexaoBanco(QString nomeConexao, AbridorConexao abridor)
 
 ConexaoBanco::~ConexaoBanco() { fechar(); }
 
-bool ConexaoBanco::aberta() const { return m_banco.isValid() && m_banco.isOpen(); }
+bool ConexaoBanco::aberta() const { return !m_perdida && m_banco.isValid() && m_banco.isOpen(); }
 
 void ConexaoBanco::abrir()
 {
     if (aberta())
         return;
+    if (m_emTransacao) {
+        // Opening again here would run the rest of the transaction's
+        // statements on their own.
+        throw ErroBanco(QStringLiteral("A conexão com o banco de dados caiu durante a operação; nada dela foi gravado."),
+                        ErroBanco::Tipo::ConexaoPerdida);
+    }
     fechar();
+    const EsperaBanco::Escopo espera;
     try {
         m_banco = m_abridor(m_config, m_nome);
+        m_driverQt = m_banco.driverName();
+        ++m_geracao;
     } catch (...) {
         fechar();
         throw;
@@ -139,6 +175,7 @@ void ConexaoBanco::fechar()
     if (m_banco.isValid())
         m_banco.close();
     m_banco = QSqlDatabase();
+    m_perdida = false;
     if (QSqlDatabase::contains(m_nome))
         QSqlDatabase::removeDatabase(m_nome);
 }
@@ -154,4 +191,60 @@ void ConexaoBanco::commit()
     // Both connections run in auto-commit mode: every statement is committed
     // when it completes, so a commit request only needs the connection alive.
     banco();
+}
+
+void ConexaoBanco::iniciarTransacao()
+{
+    QSqlDatabase db = banco();
+    const EsperaBanco::Escopo espera;
+    if (!db.transaction())
+        throw ErroBanco::doDriver(m_driverQt, db.lastError());
+    m_emTransacao = true;
+}
+
+void ConexaoBanco::confirmarTransacao(quint64 geracao)
+{
+    if (!aberta() || geracao != m_geracao) {
+        m_emTransacao = false;
+        throw ErroBanco(QStringLiteral("A conexão com o banco de dados caiu durante a operação; nada dela foi gravado."),
+                        ErroBanco::Tipo::ConexaoPerdida);
+    }
+    const EsperaBanco::Escopo espera;
+    if (!m_banco.commit()) {
+        const ErroBanco erro = ErroBanco::doDriver(m_driverQt, m_banco.lastError());
+        if (erro.conexaoPerdida())
+            m_perdida = true;
+        // The engine undoes what it could not commit; say so to it as well.
+        m_banco.rollback();
+        m_emTransacao = false;
+        throw erro;
+    }
+    m_emTransacao = false;
+}
+
+void ConexaoBanco::desfazerTransacao(quint64 geracao) noexcept
+{
+    if (m_emTransacao && !m_perdida && geracao == m_geracao && m_banco.isValid() && m_banco.isOpen()) {
+        const EsperaBanco::Escopo espera;
+        m_banco.rollback();
+    }
+    m_emTransacao = false;
+}
+
+Transacao::Transacao(ConexaoBanco &conexao) : m_conexao(conexao), m_geracao(0)
+{
+    m_conexao.iniciarTransacao();
+    m_geracao = m_conexao.geracao();
+}
+
+Transacao::~Transacao()
+{
+    if (m_ativa)
+        m_conexao.desfazerTransacao(m_geracao);
+}
+
+void Transacao::commit()
+{
+    m_ativa = false;
+    m_conexao.confirmarTransacao(m_geracao);
 }

@@ -27,8 +27,25 @@ private:
 using AbridorConexao = std::function<QSqlDatabase(const ConfigConexao &, const QString &nomeConexao)>;
 QSqlDatabase abrirConexaoQt(const ConfigConexao &config, const QString &nomeConexao);
 
+// Told when the program starts and stops waiting for a database, so that the
+// windows can show the wait cursor; nested waits count once (per thread).
+namespace EsperaBanco {
+void definirIndicador(std::function<void(bool esperando)> indicador);
+class Escopo
+{
+public:
+    Escopo();
+    ~Escopo();
+    Escopo(const Escopo &) = delete;
+    Escopo &operator=(const Escopo &) = delete;
+};
+} // namespace EsperaBanco
+
 // One database connection. It opens itself, with its current settings, the
-// first time a statement needs it while closed.
+// first time a statement needs it while closed. A connection found lost is
+// opened again by the next statement, except inside a transaction: there
+// every further statement and the commit fail, so that the writes that
+// belong together never go on half outside it.
 class ConexaoBanco
 {
 public:
@@ -48,10 +65,46 @@ public:
     bool aberta() const;
     QSqlDatabase banco(); // opens when closed
     void commit();        // auto-commit mode: succeeds when nothing is pending
+    QString driverQt() const { return m_driverQt; } // "QMYSQL", "QIBASE"... once opened
+
+    // A statement found the connection gone: the next one opens it again
+    // (outside a transaction).
+    void marcarPerdida() { m_perdida = true; }
+    // Changes every time the connection is opened.
+    quint64 geracao() const { return m_geracao; }
+
+    // Used by Transacao.
+    void iniciarTransacao();
+    void confirmarTransacao(quint64 geracao);
+    void desfazerTransacao(quint64 geracao) noexcept;
+    bool emTransacao() const { return m_emTransacao; }
 
 private:
     QString m_nome;
     AbridorConexao m_abridor;
     ConfigConexao m_config;
     QSqlDatabase m_banco;
+    QString m_driverQt;
+    quint64 m_geracao = 0;
+    bool m_perdida = false;
+    bool m_emTransacao = false;
+};
+
+// Writes that belong together: begins a transaction on the connection,
+// commit() makes them stick, and leaving the scope without commit() rolls
+// them back. Errors carry the driver's text like every other statement.
+class Transacao
+{
+public:
+    explicit Transacao(ConexaoBanco &conexao);
+    ~Transacao();
+    Transacao(const Transacao &) = delete;
+    Transacao &operator=(const Transacao &) = delete;
+
+    void commit();
+
+private:
+    ConexaoBanco &m_conexao;
+    quint64 m_geracao;
+    bool m_ativa = true;
 };

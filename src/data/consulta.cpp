@@ -5,37 +5,84 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-QString textoDoErroSql(const QSqlError &erro)
-{
-    const QString banco = erro.databaseText().trimmed();
-    return banco.isEmpty() ? erro.driverText().trimmed() : banco;
-}
-
-Consulta::Consulta(ConexaoBanco &conexao, const QString &sql)
-    : m_query(conexao.banco()), m_sql(sql)
+Consulta::Consulta(ConexaoBanco &conexao, const QString &sql) : m_conexao(conexao), m_query(conexao.banco()), m_sql(sql)
 {
     m_query.setForwardOnly(true);
 }
 
+bool Consulta::podeRepetir(const ErroBanco &erro, bool antesDeExecutar) const
+{
+    // Never inside a transaction: the server dropped it with the session.
+    if (!erro.conexaoPerdida() || m_conexao.emTransacao())
+        return false;
+    // Safe again on a new connection: a statement that was only being
+    // prepared, one the server never received (MySQL's "gone away"), or one
+    // that only reads.
+    return antesDeExecutar || (m_conexao.driverQt() == QLatin1String("QMYSQL") && erro.codigoNativo() == QLatin1String("2006"))
+           || m_sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+void Consulta::reconectar()
+{
+    m_conexao.marcarPerdida();
+    m_query = QSqlQuery(); // lets go of the old connection before it is replaced
+    m_query = QSqlQuery(m_conexao.banco());
+    m_query.setForwardOnly(true);
+}
+
+void Consulta::preparar()
+{
+    const EsperaBanco::Escopo espera;
+    if (!m_query.prepare(m_sql)) {
+        const ErroBanco erro = ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
+        if (erro.conexaoPerdida())
+            m_conexao.marcarPerdida();
+        if (!podeRepetir(erro, true))
+            throw erro;
+        reconectar();
+        if (!m_query.prepare(m_sql))
+            throw ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
+    }
+    m_preparada = true;
+}
+
 Consulta &Consulta::operator<<(const QVariant &valor)
 {
-    if (!m_preparada) {
-        if (!m_query.prepare(m_sql))
-            throw ErroBanco(textoDoErroSql(m_query.lastError()));
-        m_preparada = true;
-    }
-    m_query.bindValue(m_proximo++, valor);
+    if (!m_preparada)
+        preparar();
+    m_query.bindValue(int(m_valores.size()), valor);
+    m_valores.append(valor);
     return *this;
+}
+
+bool Consulta::tentar()
+{
+    const EsperaBanco::Escopo espera;
+    // A statement without values runs directly: one round trip instead of
+    // prepare and execute (the map refresh runs every ten seconds).
+    return m_preparada ? m_query.exec() : m_query.exec(m_sql);
 }
 
 Consulta &Consulta::executar()
 {
-    // A statement without values runs directly: one round trip instead of
-    // prepare and execute (the map refresh runs every ten seconds).
-    const bool ok = m_preparada ? m_query.exec() : m_query.exec(m_sql);
-    if (!ok)
-        throw ErroBanco(textoDoErroSql(m_query.lastError()));
     m_temRegistro = false;
+    const QVariantList valores = std::exchange(m_valores, {});
+    if (tentar())
+        return *this;
+    const ErroBanco erro = ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
+    if (erro.conexaoPerdida())
+        m_conexao.marcarPerdida();
+    if (!podeRepetir(erro, false))
+        throw erro;
+    reconectar();
+    if (m_preparada) {
+        m_preparada = false;
+        preparar();
+        for (int i = 0; i < valores.size(); ++i)
+            m_query.bindValue(i, valores.at(i));
+    }
+    if (!tentar())
+        throw ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
     return *this;
 }
 

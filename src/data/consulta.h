@@ -5,15 +5,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <QVariantList>
 
-class QSqlError;
-
-// The database's own text of an error, or the driver's when the database
-// gave none: what the operator sees in the standard error box.
-QString textoDoErroSql(const QSqlError &erro);
+class ErroBanco;
 
 // One statement with bound values on a connection. Every failure throws
-// ErroBanco with the driver's text; typed text never becomes SQL.
+// ErroBanco with the driver's text; typed text never becomes SQL. After
+// executar() the placeholders can be bound again for the next run (a loop of
+// updates reuses one prepared statement).
 class Consulta
 {
 public:
@@ -32,10 +31,16 @@ public:
     QVariant ultimoId() const { return m_query.lastInsertId(); }
 
 private:
+    void preparar();
+    bool tentar();
+    bool podeRepetir(const ErroBanco &erro, bool antesDeExecutar) const;
+    void reconectar();
+
+    ConexaoBanco &m_conexao;
     QSqlQuery m_query;
     QString m_sql;
     bool m_preparada = false;
+    QVariantList m_valores; // of the run being bound, kept to repeat it on a new connection
     mutable QSqlRecord m_registro; // column names of the result, read once
     mutable bool m_temRegistro = false;
-    int m_proximo = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "erros.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 int textoParaInteiro(const QString &texto)
@@ -17,14 +19,34 @@ int textoParaInteiro(const QString &texto)
     return valor;
 }
 
-double textoParaReal(const QString &texto, const QLocale &locale)
+namespace {
+
+// Sign, digits, one optional separator and digits; at least one digit.
+const QRegularExpression &formaNumero()
 {
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    return re;
+}
+
+} // namespace
+
+double textoParaReal(const QString &texto)
+{
+    QString limpo = texto.trimmed();
+    if (!formaNumero().match(limpo).hasMatch())
+        throw ErroVuvavir(QStringLiteral("'%1' is not a valid floating point value").arg(texto));
+    limpo.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double valor = locale.toDouble(texto.trimmed(), &ok);
-    // "inf" and "nan" parse, but are no quantity or price.
+    const double valor = QLocale::c().toDouble(limpo, &ok);
     if (!ok || !std::isfinite(valor))
         throw ErroVuvavir(QStringLiteral("'%1' is not a valid floating point value").arg(texto));
     return valor;
+}
+
+bool numeroEmDigitacao(const QString &texto)
+{
+    static const QRegularExpression parcial(QStringLiteral("^[+-]?\\d*([.,]\\d*)?$"));
+    return parcial.match(texto.trimmed()).hasMatch();
 }
 
 QString zerarcodigo(const QString &codigo, int qtde)

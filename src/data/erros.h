@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <exception>
+
+class QSqlError;
 
 // An error that ends the current operation; its text is what the user sees in
 // the standard error box. Thrown by the data layer and by conversions, caught
@@ -22,5 +25,34 @@ private:
 class ErroBanco : public ErroVuvavir
 {
 public:
-    using ErroVuvavir::ErroVuvavir;
+    // What the failure means for the caller, told by the engine's own error
+    // code, never by its text (which changes with language and version).
+    enum class Tipo {
+        Outro,
+        ChaveDuplicada, // a row with that key exists already
+        ConexaoPerdida  // the connection to the server is gone
+    };
+
+    explicit ErroBanco(QString texto, Tipo tipo = Tipo::Outro, QString codigoNativo = {})
+        : ErroVuvavir(std::move(texto)), m_tipo(tipo), m_codigoNativo(std::move(codigoNativo))
+    {
+    }
+    // From a Qt driver's error: its text and its meaning.
+    static ErroBanco doDriver(const QString &driverQt, const QSqlError &erro);
+
+    Tipo tipo() const { return m_tipo; }
+    bool chaveDuplicada() const { return m_tipo == Tipo::ChaveDuplicada; }
+    bool conexaoPerdida() const { return m_tipo == Tipo::ConexaoPerdida; }
+    const QString &codigoNativo() const { return m_codigoNativo; }
+
+private:
+    Tipo m_tipo;
+    QString m_codigoNativo;
 };
+
+// The database's own text of an error, or the driver's when the database
+// gave none: what the operator sees in the standard error box.
+QString textoDoErroSql(const QSqlError &erro);
+
+// The meaning of a Qt driver's error code (QMYSQL, QIBASE, QSQLITE, QODBC).
+ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro);

@@ -2,7 +2,6 @@
 
 #include "conexao.h"
 #include "consulta.h"
-#include "erros.h"
 
 double ItensStore::totalVivo(int codMesa)
 {
@@ -29,10 +28,7 @@ QVariant ItensStore::gravar(const ItemNovo &item)
         sql += QStringLiteral(" returning codigo");
     Consulta q(m_loja, sql);
     (q << item.codMesa << item.codProduto << item.qtde << item.unitario << item.total << item.produto).executar();
-    QVariant codigo = firebird ? (q.proxima() ? q.valor(0) : QVariant()) : q.ultimoId();
-    if (!codigo.isValid())
-        throw ErroBanco(QStringLiteral("O banco não informou o código do item gravado"));
-    return codigo;
+    return firebird ? (q.proxima() ? q.valor(0) : QVariant()) : q.ultimoId();
 }
 
 std::optional<ItensStore::LinhaTicket> ItensStore::linhaTicket(const QVariant &codigo)

@@ -30,7 +30,8 @@ public:
     int contarComProduto(int codMesa);
 
     // Appends the item (cancelado 0) and returns its key as the database
-    // assigned it.
+    // assigned it: invalid when the engine does not tell it (a key filled by
+    // a trigger). The row is written either way.
     QVariant gravar(const ItemNovo &item);
 
     // Name and quantity of one item, by its key (the kitchen ticket).

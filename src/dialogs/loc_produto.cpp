@@ -1,6 +1,8 @@
 #include "loc_produto.h"
 
 #include "conversoes.h"
+#include "convencoes.h"
+#include "edit_numerico.h"
 #include "erros.h"
 #include "fontes.h"
 #include "guarda.h"
@@ -14,53 +16,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
-#include <algorithm>
 
 namespace {
 
 constexpr QSize kTamanho{840, 760};
-
-// The round "back" button at the left of the title band.
-class BotaoVoltar : public QPushButton
-{
-public:
-    explicit BotaoVoltar(QWidget *parent) : QPushButton(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setAutoDefault(false);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("Voltar"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal lado = std::min(width(), height()) - 4;
-        const QRectF c((width() - lado) / 2, (height() - lado) / 2, lado, lado);
-        p.setPen(QPen(Qt::white, 3));
-        p.setBrush(isDown() ? QColor(255, 255, 255, 70) : QColor(0, 0, 0, 0));
-        p.drawEllipse(c);
-        // A left-pointing arrow: shaft and head.
-        const QPointF m = c.center();
-        const qreal s = lado * 0.22;
-        QPainterPath seta;
-        seta.moveTo(m.x() + s, m.y());
-        seta.lineTo(m.x() - s, m.y());
-        seta.moveTo(m.x() - s * 0.1, m.y() - s * 0.9);
-        seta.lineTo(m.x() - s, m.y());
-        seta.lineTo(m.x() - s * 0.1, m.y() + s * 0.9);
-        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(seta);
-    }
-};
 
 // Letters typed into the field become capitals, the cursor staying where it
 // was (also when typing in the middle of the text).
@@ -90,15 +51,13 @@ QLabel *rotulo(QWidget *pai, const QString &texto, const QRect &g)
 } // namespace
 
 TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valores, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_produtos(loja), m_valores(valores)
+    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_produtos(loja), m_valores(valores)
 {
     setObjectName(QStringLiteral("frmLoc_produto"));
-    setWindowTitle(kTitulo);
-    setFixedSize(kTamanho);
-    setStyleSheet(QStringLiteral(
-        "QDialog#frmLoc_produto { background: #3c3f42; }"
+    // Esc is the search field's and the list's own key (see eventFilter).
+    setEscFecha(false);
+    acrescentarEstilo(QStringLiteral(
         "QLabel { color: white; }"
-        "QLabel#lbTitulo { background: #25282b; }"
         "QLineEdit { background: white; color: #102030; border: 2px solid #7a9cb8; border-radius: 4px; padding: 0 6px; }"
         "QLineEdit:focus { border-color: #fec778; }"
         "QComboBox { background: white; color: #102030; border: 2px solid #7a9cb8; border-radius: 4px; padding: 0 8px; }"
@@ -111,52 +70,43 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
         "QHeaderView::section { background: #25282b; color: white; border: 1px solid #50555a; padding: 0 4px;"
         "  font-weight: bold; }"
         "QScrollBar:vertical { width: 28px; }"));
+    btn_voltar = botaoTitulo();
+    QWidget *area = conteudo();
 
-    auto *titulo = new QLabel(kTitulo, this);
-    titulo->setObjectName(QStringLiteral("lbTitulo"));
-    titulo->setGeometry(0, 0, kTamanho.width(), 58);
-    titulo->setFont(fonteTela(22, true));
-    titulo->setAlignment(Qt::AlignCenter);
+    rotulo(area, QStringLiteral("Localizar:"), QRect(8, 10, 104, 48));
 
-    btn_voltar = new BotaoVoltar(this);
-    btn_voltar->setObjectName(QStringLiteral("btn_voltar"));
-    btn_voltar->setGeometry(8, 4, 50, 50);
-    connect(btn_voltar, &QPushButton::clicked, this, &QDialog::reject);
-
-    rotulo(this, QStringLiteral("Localizar:"), QRect(8, 68, 104, 48));
-
-    cb_loc = new QComboBox(this);
+    cb_loc = new QComboBox(area);
     cb_loc->setObjectName(QStringLiteral("cb_loc"));
     cb_loc->setView(new QListView(cb_loc)); // lets the style sheet size the items for fingers
     cb_loc->addItems({QStringLiteral("Nome"), QStringLiteral("Código"), QStringLiteral("Cód.Barras")});
     cb_loc->setCurrentIndex(ProdutosStore::ModoNome);
-    cb_loc->setGeometry(118, 68, 170, 48);
+    cb_loc->setGeometry(118, 10, 170, 48);
     cb_loc->setFont(fonteTela(20));
     // Never the focus: typed keys would pick a mode by its initial. Back to
     // the search field once a mode is chosen; choosing never searches.
     cb_loc->setFocusPolicy(Qt::NoFocus);
     connect(cb_loc, &QComboBox::activated, this, [this] { ed_loc->setFocus(); });
 
-    ed_loc = new QLineEdit(this);
+    ed_loc = new QLineEdit(area);
     ed_loc->setObjectName(QStringLiteral("ed_loc"));
-    ed_loc->setGeometry(298, 68, 360, 48);
+    ed_loc->setGeometry(298, 10, 360, 48);
     ed_loc->setFont(fonteTela(22, true));
     manterMaiusculas(ed_loc);
     ed_loc->installEventFilter(this);
 
-    rotulo(this, QStringLiteral("Qt:"), QRect(664, 68, 40, 48));
+    rotulo(area, QStringLiteral("Qt:"), QRect(664, 10, 40, 48));
 
-    edit_qt = new QLineEdit(QStringLiteral("1"), this);
+    edit_qt = new QLineEdit(QStringLiteral("1"), area);
     edit_qt->setObjectName(QStringLiteral("edit_qt"));
-    edit_qt->setGeometry(710, 68, 122, 48);
+    edit_qt->setGeometry(710, 10, 122, 48);
     edit_qt->setFont(fonteTela(22, true));
     edit_qt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    manterMaiusculas(edit_qt);
+    edit_qt->setValidator(new ValidadorNumero(edit_qt));
 
     montarGrid();
 
-    teclado = new TecladoToque(TecladoToque::Layout::Completo, this);
-    teclado->setGeometry(4, 414, kTamanho.width() - 8, 342);
+    teclado = new TecladoToque(TecladoToque::Layout::Completo, area);
+    teclado->setGeometry(4, 356, kTamanho.width() - 8, 342);
 
     setTabOrder(ed_loc, edit_qt);
     setTabOrder(edit_qt, grid);
@@ -165,9 +115,9 @@ TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valo
 
 void TfrmLoc_produto::montarGrid()
 {
-    grid = new QTableWidget(0, 5, this);
+    grid = new QTableWidget(0, 5, conteudo());
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setGeometry(14, 126, 812, 280);
+    grid->setGeometry(14, 68, 812, 280);
     grid->setFont(fonteTela(15));
     grid->setHorizontalHeaderLabels(
         {QStringLiteral("Código"), QStringLiteral("Cód.Barra"), QStringLiteral("Produto"), QStringLiteral("Unidade"), QStringLiteral("Preço")});
@@ -255,7 +205,7 @@ void TfrmLoc_produto::escolher()
     const QTableWidgetItem *codigo = grid->item(linhas.first().row(), ColCodigo);
     if (!codigo)
         return;
-    m_valores.qtde_escolhida = textoParaReal(edit_qt->text(), QLocale());
+    m_valores.qtde_escolhida = textoParaReal(edit_qt->text());
     m_valores.produto_escolhido = codigo->text();
     accept();
 }
@@ -263,9 +213,9 @@ void TfrmLoc_produto::escolher()
 bool TfrmLoc_produto::eventFilter(QObject *alvo, QEvent *evento)
 {
     if (evento->type() != QEvent::KeyPress || (alvo != ed_loc && alvo != grid))
-        return QDialog::eventFilter(alvo, evento);
+        return DialogoToque::eventFilter(alvo, evento);
     const int tecla = static_cast<QKeyEvent *>(evento)->key();
-    const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+    const bool enter = ehTeclaEnter(evento);
     if (alvo == ed_loc) {
         if (tecla == Qt::Key_Escape) {
             reject();
@@ -285,24 +235,12 @@ bool TfrmLoc_produto::eventFilter(QObject *alvo, QEvent *evento)
             return true;
         }
     }
-    return QDialog::eventFilter(alvo, evento);
+    return DialogoToque::eventFilter(alvo, evento);
 }
 
 void TfrmLoc_produto::showEvent(QShowEvent *evento)
 {
-    QDialog::showEvent(evento);
-    // Centred over the main window, kept on its screen.
-    QWidget *principal = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen *tela = principal ? principal->screen() : screen();
-    const QRect area = principal ? principal->frameGeometry() : (tela ? tela->geometry() : QRect());
-    QRect alvo(QPoint(), size());
-    alvo.moveCenter(area.center());
-    if (tela) {
-        const QRect limite = tela->geometry();
-        alvo.moveLeft(std::clamp(alvo.left(), limite.left(), std::max(limite.left(), limite.right() - alvo.width() + 1)));
-        alvo.moveTop(std::clamp(alvo.top(), limite.top(), std::max(limite.top(), limite.bottom() - alvo.height() + 1)));
-    }
-    move(alvo.topLeft());
+    DialogoToque::showEvent(evento);
     if (grid->rowCount() > 0)
         focarLista();
     else

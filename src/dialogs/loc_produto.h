@@ -2,7 +2,8 @@
 
 #include "produtos_store.h"
 
-#include <QDialog>
+#include "dialogo_toque.h"
+
 #include <QList>
 
 class ConexaoBanco;
@@ -17,8 +18,10 @@ struct ValoresCompartilhados;
 // a quantity. A pick sets valores.produto_escolhido (the product's code) and
 // valores.qtde_escolhida and closes accepted; every other way out leaves
 // both as they were.
-class TfrmLoc_produto : public QDialog
+class TfrmLoc_produto : public DialogoToque
 {
+    Q_OBJECT
+
 public:
     TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valores, QWidget *parent = nullptr);
 

@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 
 namespace {
 
@@ -20,32 +19,24 @@ constexpr QSize kTamanho{680, 400};
 } // namespace
 
 Tfrm_senha::Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_adm(pdv), m_valores(valores)
+    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_adm(pdv), m_valores(valores)
 {
     setObjectName(QStringLiteral("frm_senha"));
-    setWindowTitle(kTitulo);
-    setFixedSize(kTamanho);
-    setStyleSheet(QStringLiteral(
-        "QDialog#frm_senha { background: #3c3f42; }"
-        "QFrame#pnConteudo { background: white; }"
-        "QLabel#lbTitulo { color: white; }"
+    setEscFecha(false);
+    botaoTitulo()->hide();
+    acrescentarEstilo(QStringLiteral(
+        "QFrame#pnBranco { background: white; }"
         "QLabel#Label3 { color: #202428; }"
         "QLabel#lbl_invalido { color: #d01010; }"
         "QLineEdit#ed_senha { background: white; color: #102030; border: 2px solid #7a9cb8; border-radius: 4px;"
         "  lineedit-password-character: 9679; }"
         "QWidget#tecladoNumerico { background: #e4e7ea; border-radius: 6px; }"));
 
-    // Dark bands at the top and the bottom, white content between; the dark
-    // background also frames the content of this borderless window.
-    auto *titulo = new QLabel(kTitulo, this);
-    titulo->setObjectName(QStringLiteral("lbTitulo"));
-    titulo->setGeometry(0, 0, kTamanho.width(), 50);
-    titulo->setFont(fonteTela(20, true));
-    titulo->setAlignment(Qt::AlignCenter);
-
-    auto *conteudo = new QFrame(this);
-    conteudo->setObjectName(QStringLiteral("pnConteudo"));
-    conteudo->setGeometry(3, 50, kTamanho.width() - 6, 310);
+    // White content between the dark title band and a dark band at the
+    // bottom.
+    auto *conteudo = new QFrame(this->conteudo());
+    conteudo->setObjectName(QStringLiteral("pnBranco"));
+    conteudo->setGeometry(3, 0, kTamanho.width() - 6, 302);
 
     Label3 = new QLabel(QStringLiteral("Digite a senha de supervisor"), conteudo);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -107,15 +98,12 @@ bool Tfrm_senha::eventFilter(QObject *alvo, QEvent *evento)
             return true;
         }
     }
-    return QDialog::eventFilter(alvo, evento);
+    return DialogoToque::eventFilter(alvo, evento);
 }
 
 void Tfrm_senha::showEvent(QShowEvent *evento)
 {
-    QDialog::showEvent(evento);
-    QScreen *tela = parentWidget() ? parentWidget()->screen() : screen();
-    if (tela)
-        move(tela->geometry().center() - rect().center());
+    DialogoToque::showEvent(evento);
     lbl_invalido->hide();
     ed_senha->setFocus();
 }

@@ -2,7 +2,7 @@
 
 #include "adm_store.h"
 
-#include <QDialog>
+#include "dialogo_toque.h"
 
 class ConexaoBanco;
 class QLabel;
@@ -14,9 +14,12 @@ struct ValoresCompartilhados;
 // Supervisor password: Enter or Esc in the field checks it against the
 // point-of-sale users; a supervisor's password sets valores.autorizado and
 // closes (accepted), a wrong one clears it and shows "Senha Invalida".
-// "Sair" closes and leaves valores.autorizado as it was.
-class Tfrm_senha : public QDialog
+// "Sair" closes and leaves valores.autorizado as it was; it is the only
+// other way out (the title band has no back button, Esc checks).
+class Tfrm_senha : public DialogoToque
 {
+    Q_OBJECT
+
 public:
     Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidget *parent = nullptr);
 

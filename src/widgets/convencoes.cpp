@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 void iniciarRecursosJanelas()
@@ -20,18 +22,68 @@ void ConvencoesJanela::instalar()
     }
 }
 
+bool ehTeclaEnter(const QEvent *evento)
+{
+    if (evento->type() != QEvent::KeyPress)
+        return false;
+    const int tecla = static_cast<const QKeyEvent *>(evento)->key();
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+namespace {
+
+QWidget *janelaParaTeclado(QWidget *fechada)
+{
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != fechada && modal->isVisible())
+        return modal;
+    if (fechada && fechada->parentWidget()) {
+        QWidget *dono = fechada->parentWidget()->window();
+        if (dono->isVisible())
+            return dono;
+    }
+    if (QWidget *ativa = QApplication::activeWindow(); ativa && ativa != fechada && ativa->isVisible())
+        return ativa;
+    const auto janelas = QApplication::topLevelWidgets();
+    for (QWidget *w : janelas) {
+        if (w != fechada && w->isVisible() && !w->isMinimized() && w->windowType() != Qt::Popup
+            && w->windowType() != Qt::ToolTip)
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void devolverTeclado(QWidget *fechada)
+{
+    // Once the closed window is really gone: activating earlier is undone
+    // by its own unmapping.
+    QPointer<QWidget> guarda(fechada);
+    QTimer::singleShot(0, qApp, [guarda] {
+        // Also when Qt believes the window active: X may have given the
+        // input focus to no window.
+        if (QWidget *alvo = janelaParaTeclado(guarda.data()))
+            alvo->activateWindow();
+    });
+}
+
 bool ConvencoesJanela::eventFilter(QObject *alvo, QEvent *evento)
 {
     if (evento->type() == QEvent::KeyPress) {
         const auto *tecla = static_cast<QKeyEvent *>(evento);
-        if ((tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) && tecla->modifiers() == Qt::NoModifier
-            && !tecla->isAutoRepeat()) {
+        // The keypad's Enter comes with the keypad modifier.
+        const bool semModificador = (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (ehTeclaEnter(evento) && semModificador && !tecla->isAutoRepeat()) {
             auto *botao = qobject_cast<QAbstractButton *>(alvo);
             if (botao && botao->hasFocus() && botao->isEnabled()) {
                 botao->click();
                 return true;
             }
         }
+    } else if (evento->type() == QEvent::Hide && alvo->isWidgetType()) {
+        auto *janela = static_cast<QWidget *>(alvo);
+        if (janela->isWindow() && janela->isModal())
+            devolverTeclado(janela);
     }
     return QObject::eventFilter(alvo, evento);
 }

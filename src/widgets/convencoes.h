@@ -5,10 +5,16 @@
 class QWidget;
 
 // Conventions that hold in every window of the system, installed once on the
-// application: Enter on a focused button presses it, as Space does (the
-// focus road product field -> quantity -> "Gravar" relies on it).
+// application:
+// - Enter and keypad Enter on a focused button press it, as Space does (the
+//   focus road product field -> quantity -> "Gravar" relies on it);
+// - when a modal window (message box, dialog) closes, the keyboard goes back
+//   to the window below it. Without a window manager (kiosk stations) X
+//   leaves the input focus on no window otherwise, and every key is lost.
 class ConvencoesJanela : public QObject
 {
+    Q_OBJECT
+
 public:
     using QObject::QObject;
     static void instalar();
@@ -16,6 +22,14 @@ public:
 protected:
     bool eventFilter(QObject *alvo, QEvent *evento) override;
 };
+
+// Enter from the main keyboard or from the numeric keypad.
+bool ehTeclaEnter(const QEvent *evento);
+
+// Gives the keyboard to the window that should have it now that fechada has
+// closed: a modal window still open, else fechada's owner, else the active
+// or first visible top-level window.
+void devolverTeclado(QWidget *fechada);
 
 // Registers the pictures of the windows (held in a static library).
 void iniciarRecursosJanelas();

@@ -63,6 +63,7 @@ bool confirmar(QWidget *pai, const QString &titulo, const QString &texto)
 
 namespace Teste {
 void ativar() { estado().ativo = true; }
+void desativar() { estado().ativo = false; }
 void responder(QMessageBox::StandardButton resposta) { estado().respostas.enqueue(resposta); }
 QList<Registro> registro() { return estado().registro; }
 void limpar()

@@ -32,6 +32,7 @@ struct Registro
 // answered with the next preset answer (or its first button).
 namespace Teste {
 void ativar();
+void desativar(); // real boxes again (tests under a real X server)
 void responder(QMessageBox::StandardButton resposta);
 QList<Registro> registro();
 void limpar();

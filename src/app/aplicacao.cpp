@@ -1,0 +1,75 @@
+#include "aplicacao.h"
+
+#include "conexao.h"
+#include "convencoes.h"
+#include "principal.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTranslator>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+void configurarAplicacao(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("vuvavir"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    auto *traducaoQt = new QTranslator(&app);
+    if (traducaoQt->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(traducaoQt);
+
+    ConvencoesJanela::instalar();
+    // Statements run on the interface thread; a slow store shows the wait
+    // cursor wherever the waiter is.
+    EsperaBanco::definirIndicador([](bool esperando) {
+        if (QThread::currentThread() != qApp->thread())
+            return;
+        if (esperando)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+}
+
+namespace {
+
+int g_sinais[2] = {-1, -1};
+
+void aoSinal(int)
+{
+    const char c = 1;
+    // Only async-signal-safe work here: the loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(g_sinais[1], &c, 1);
+}
+
+} // namespace
+
+void encerrarComSinais(QWidget *janela)
+{
+    if (g_sinais[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_sinais) != 0)
+        return;
+    auto *aviso = new QSocketNotifier(g_sinais[0], QSocketNotifier::Read, janela);
+    QPointer<QWidget> alvo(janela);
+    QObject::connect(aviso, &QSocketNotifier::activated, janela, [alvo] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_sinais[0], &c, 1);
+        if (auto *principal = qobject_cast<TfrmPrincipal *>(alvo.data()))
+            principal->encerrarSemConfirmar();
+        else
+            QCoreApplication::exit(0);
+    });
+    struct sigaction acao = {};
+    acao.sa_handler = aoSinal;
+    sigemptyset(&acao.sa_mask);
+    acao.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &acao, nullptr);
+    sigaction(SIGINT, &acao, nullptr);
+}

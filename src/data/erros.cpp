@@ -1,0 +1,55 @@
+#include "erros.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+QString textoDoErroSql(const QSqlError &erro)
+{
+    const QString banco = erro.databaseText().trimmed();
+    return banco.isEmpty() ? erro.driverText().trimmed() : banco;
+}
+
+ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
+{
+    const QString codigo = erro.nativeErrorCode().trimmed();
+    const auto um = [&](std::initializer_list<const char *> codigos) {
+        for (const char *c : codigos) {
+            if (codigo == QLatin1String(c))
+                return true;
+        }
+        return false;
+    };
+    if (driverQt == QLatin1String("QMYSQL")) {
+        // ER_DUP_ENTRY; CR_SERVER_GONE_ERROR, CR_SERVER_LOST, CR_CONN_HOST_ERROR
+        // and the server's own end of the session (ER_CONNECTION_KILLED...).
+        if (um({"1062", "1586"}))
+            return ErroBanco::Tipo::ChaveDuplicada;
+        if (um({"2006", "2013", "2055", "1927", "4031"}))
+            return ErroBanco::Tipo::ConexaoPerdida;
+    } else if (driverQt == QLatin1String("QIBASE")) {
+        // Qt gives the SQLCODE: -803 is a duplicate in a unique index or key;
+        // -902 covers the lost network connections (and other fatal errors,
+        // after which the attachment is unusable anyway).
+        if (um({"-803", "335544665", "335544349"}))
+            return ErroBanco::Tipo::ChaveDuplicada;
+        if (um({"-902", "335544721", "335544726", "335544741"}))
+            return ErroBanco::Tipo::ConexaoPerdida;
+    } else if (driverQt == QLatin1String("QSQLITE")) {
+        // SQLITE_CONSTRAINT_PRIMARYKEY, SQLITE_CONSTRAINT_UNIQUE (extended
+        // codes) or the plain SQLITE_CONSTRAINT of older libraries.
+        if (um({"1555", "2067"}))
+            return ErroBanco::Tipo::ChaveDuplicada;
+    } else if (driverQt == QLatin1String("QODBC")) {
+        // SQL Server's own numbers, or the SQLSTATE ODBC reports.
+        if (um({"2627", "2601", "23000"}))
+            return ErroBanco::Tipo::ChaveDuplicada;
+        if (codigo.startsWith(QLatin1String("08")))
+            return ErroBanco::Tipo::ConexaoPerdida;
+    }
+    return ErroBanco::Tipo::Outro;
+}
+
+ErroBanco ErroBanco::doDriver(const QString &driverQt, const QSqlError &erro)
+{
+    return ErroBanco(textoDoErroSql(erro), tipoDoErroSql(driverQt, erro), erro.nativeErrorCode());
+}
