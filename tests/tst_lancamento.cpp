@@ -278,6 +278,7 @@ private slots:
         QCOMPARE(j.ed_unidade->text(), QStringLiteral("UN"));
 
         esperarImpressao(j, pastaCozinha(), 1);
+        QCOMPARE(pdfs(pastaCozinha()).constFirst(), QStringLiteral("2026-12-12_21-30-05_001.pdf")); // named by the window's clock
         const QString texto = textoDoPdf(QDir(pastaCozinha()).filePath(pdfs(pastaCozinha()).constFirst()));
         QVERIFY2(texto.contains(QStringLiteral("PEDIDO MESA - 7")), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("PÃO D'ÁGUA SEM SAL")), qPrintable(texto));

@@ -2,6 +2,7 @@
 
 #include "conexao.h"
 #include "modulo.h"
+#include "relogio.h"
 
 #include <QString>
 #include <functional>
@@ -15,6 +16,7 @@ struct AmbientePrincipal
     QString arquivoCfg;
     QString impressoraPadrao; // empty: the system's default printer
     AbridorConexao abridor = abrirConexaoQt;
+    Relogio relogio; // every date and time the window writes or shows
     std::function<void()> terminar;
 };
 

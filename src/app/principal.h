@@ -39,6 +39,7 @@ public:
     TfrmModulo *frmModulo() const { return m_modulo; }
     ValoresCompartilhados &valores() { return m_valores; }
     const AmbientePrincipal &ambiente() const { return m_ambiente; }
+    const Relogio &relogio() const { return m_ambiente.relogio; }
     ServicoImpressao &impressao() { return *m_impressao; }
 
     static QString zerarcodigo(const QString &codigo, int qtde);

@@ -257,7 +257,9 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &co
         avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + e.texto());
         return;
     }
-    m_impressao->imprimir(ticketCozinha(pedido), destino, this, [avisar](const ResultadoImpressao &r) {
+    DocumentoImpresso ticket = ticketCozinha(pedido);
+    ticket.momento = relogio().agora();
+    m_impressao->imprimir(std::move(ticket), destino, this, [avisar](const ResultadoImpressao &r) {
         if (r.estado == ResultadoImpressao::Estado::SemResposta)
             avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu.\n") + r.erro);
         else if (!r.ok())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFont>
 #include <QList>
 #include <QRectF>
@@ -43,6 +44,7 @@ struct PaginaImpressa
 struct DocumentoImpresso
 {
     QString titulo; // job name shown by the spooler
+    QDateTime momento; // when it was made, from the program's clock (names a PDF); invalid: now
     QList<PaginaImpressa> paginas;
 };
 

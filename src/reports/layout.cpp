@@ -682,5 +682,8 @@ QString textoDoNumero(double valor, const QLocale &locale)
 DocumentoImpresso montarDocumento(const Layout &layout, const DadosRelatorio &dados, const QString &titulo)
 {
     Montagem m(layout, dados);
-    return {titulo, m.paginas()};
+    DocumentoImpresso documento;
+    documento.titulo = titulo;
+    documento.paginas = m.paginas();
+    return documento;
 }

@@ -58,7 +58,8 @@ ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const Desti
     // Each job a new file: renaming never replaces an existing file, so
     // neither a second job in the same second nor another station writing
     // to the same folder overwrites an earlier ticket.
-    const QString momento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QDateTime quando = documento.momento.isValid() ? documento.momento : QDateTime::currentDateTime();
+    const QString momento = quando.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     for (int n = 1; n < 10000; ++n) {
         const QString nome = pasta.filePath(QStringLiteral("%1_%2.pdf").arg(momento).arg(n, 3, 10, QLatin1Char('0')));
         if (QFile::exists(nome))

@@ -25,6 +25,9 @@
 // instead of shown and the application's end recorded instead of done.
 struct JanelaTeste
 {
+    // The window's clock in tests: what it writes and shows is known.
+    static inline const QDateTime kAgora{QDate(2026, 12, 12), QTime(21, 30, 5)};
+
     std::unique_ptr<BancoTeste> pdv;
     std::unique_ptr<BancoTeste> loja;
     QTemporaryDir pasta;
@@ -60,6 +63,7 @@ struct JanelaTeste
         a.arquivoCfg = pasta.filePath(QStringLiteral("cfg.ini"));
         a.impressoraPadrao = QStringLiteral("pdf:") + pasta.filePath(QStringLiteral("padrao"));
         a.terminar = [this] { ++terminou; };
+        a.relogio = Relogio::fixo(kAgora);
         return a;
     }
 
