@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kRodadas = 300;
+constexpr int kAquecimento = 30; // rounds not counted
 
 double mediana(std::vector<double> v)
 {
@@ -61,7 +62,7 @@ double lerComDriver(const Caso &c, const QString &porta)
     bool chegou = false;
     QObject::connect(&balanca, &Balanca::pesoLido, &balanca, [&](const LeituraPeso &l) { chegou = l.valida(); });
     std::vector<double> tempos;
-    for (int i = 0; i < kRodadas; ++i) {
+    for (int i = 0; i < kAquecimento + kRodadas; ++i) {
         chegou = false;
         QElapsedTimer t;
         t.start();
@@ -70,7 +71,8 @@ double lerComDriver(const Caso &c, const QString &porta)
             std::fprintf(stderr, "%s: leitura sem peso\n", c.nome);
             return -1;
         }
-        tempos.push_back(t.nsecsElapsed() / 1e6);
+        if (i >= kAquecimento)
+            tempos.push_back(t.nsecsElapsed() / 1e6);
     }
     return mediana(tempos);
 }
@@ -86,14 +88,15 @@ double trocarSemDriver(const Caso &c, const QString &porta, qsizetype tamanhoRes
     if (!serial.open(QIODevice::ReadWrite))
         return -1;
     std::vector<double> tempos;
-    for (int i = 0; i < kRodadas; ++i) {
+    for (int i = 0; i < kAquecimento + kRodadas; ++i) {
         QElapsedTimer t;
         t.start();
         serial.write(c.pedido);
         if (!esperar([&] { return serial.bytesAvailable() >= tamanhoResposta; }))
             return -1;
         serial.readAll();
-        tempos.push_back(t.nsecsElapsed() / 1e6);
+        if (i >= kAquecimento)
+            tempos.push_back(t.nsecsElapsed() / 1e6);
     }
     return mediana(tempos);
 }
