@@ -36,7 +36,7 @@ public:
     static inline const QString kFalhaLeitura = QStringLiteral("Não foi possível realizar a leitura do peso.");
     static inline const QString kSemBalanca =
         QStringLiteral("Nenhuma balança está configurada neste terminal.\n"
-                       "Informe o modelo, a porta e o tempo de leitura na seção [Balanca] do arquivo CFG\\cfg.ini.");
+                       "Informe o modelo, a porta e o tempo de leitura na seção [Balanca] do arquivo CFG/cfg.ini.");
 
     // The weighing of the main window ("Balança", F10): with no scale
     // configured (model 0) says so and shows nothing; otherwise shows the
