@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class ConexaoBanco;
+
+// One item of a table as the consumption review lists it (r000002 joined
+// with the catalogue; the name is the one stored with the item).
+struct ItemConsumo
+{
+    qint64 codigo = 0; // the item's key
+    QString codProduto;
+    QString produto;
+    double qtde = 0;
+    double unitario = 0;
+    double total = 0;
+    QString complemento;
+    int cancelado = 0; // 0 live, 1 cancelled
+};
+
+// One line of the partial bill.
+struct ItemParcial
+{
+    QString produto;
+    double qtde = 0;
+    double total = 0;
+    std::optional<int> codVuvavir; // the item's order pad; none when null
+};
+
+// Moving items from one open number to another.
+struct Transferencia
+{
+    int origem = 0;
+    int destino = 0;
+    QList<qint64> itens; // keys of the items to move
+    QDateTime momento;   // when the destination is opened, if it has to be
+};
+
+struct ResultadoTransferencia
+{
+    bool destinoAberto = false;     // the destination was opened by this transfer
+    QList<ItemConsumo> restantes;   // the source's items after the move, as the review lists them
+    bool origemEncerrada = false;   // nothing listed was left: the source was closed
+};
+
+// Every statement of the consumption review, its cancellations, transfers
+// and partial bill (main store, r000002 with r000001 and c000025).
+class ConsumoStore
+{
+public:
+    explicit ConsumoStore(ConexaoBanco &loja) : m_loja(loja) {}
+
+    // The table's items whose product is in the catalogue, cancelled ones
+    // included, by key.
+    QList<ItemConsumo> itens(int codMesa);
+
+    // Marks the items cancelled, all of them or none (one transaction).
+    void cancelar(const QList<qint64> &codigos);
+
+    // One transaction: opens the destination without attendant unless it is
+    // open (also when another station opened it a moment ago), moves each
+    // item (cod_mesa, complemento "Transf. da Mesa 007", transf_mesa), lists
+    // the source again and closes it when nothing listed is left. A failure
+    // leaves everything as it was.
+    ResultadoTransferencia transferir(const Transferencia &t);
+
+    // The partial bill's lines: the table's live items, catalogue or not,
+    // by order pad and then by key, so that each pad is one group.
+    QList<ItemParcial> contaParcial(int codMesa);
+
+    static QString complementoTransferencia(int origem);
+    // The station's long time format, as the opening of a number writes it.
+    static QString textoHora(const QTime &hora) { return hora.toString(QStringLiteral("HH:mm:ss")); }
+
+private:
+    ConexaoBanco &m_loja;
+};
