@@ -5,6 +5,7 @@
 #include "botao_glow.h"
 #include "convencoes.h"
 #include "edit_numerico.h"
+#include "frm_balanca.h"
 #include "loc_produto.h"
 #include "mapa_mesas.h"
 #include "consulta.h"
@@ -434,6 +435,20 @@ private slots:
                  qPrintable(Mensagens::Teste::registro().constFirst().texto));
         QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
         QCOMPARE(itens(), 1);
+    }
+
+    void f10SoComBalancaHabilitada()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        QTest::keyClick(&j, Qt::Key_F10); // in the product field "Balança" is off
+        QVERIFY(Mensagens::Teste::registro().isEmpty());
+        digitarProduto(j, QStringLiteral("40"));
+        QVERIFY(j.bt_balanca->isEnabled());
+        QTest::keyClick(&j, Qt::Key_F10);
+        QCOMPARE(Mensagens::Teste::registro().size(), 1);
+        QCOMPARE(Mensagens::Teste::registro().constFirst().texto, TfrmBalanca::kSemBalanca); // no scale configured
+        QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
+        QCOMPARE(j.ed_qtde->valor(), 1.0);
     }
 
     void semMesaNaoGrava()

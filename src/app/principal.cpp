@@ -58,6 +58,9 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
     for (BotaoGlow *b : m_mapa->botoes())
         connect(b, &QPushButton::clicked, this, [this, b] { guardar(this, [&] { bt_mesa_001Click(b); }); });
     connect(bt_cancelar, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_cancelarClick));
+    for (BotaoGlow *comando : {btn_comand, bt_vuvavir})
+        connect(comando, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_vuvavirClick));
+    connect(Vuvavir1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::bt_vuvavirClick));
     ligarLancamento();
 }
 

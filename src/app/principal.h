@@ -70,6 +70,9 @@ public:
     void desmarca();
     void bt_cancelarClick();
 
+    // Order pads.
+    void bt_vuvavirClick();
+
     // Item entry and recording.
     void ed_produto_codigoKeyPress();
     void ed_qtdeClick();
@@ -77,6 +80,7 @@ public:
     void localizar();
     void C1Click();
     void bt_gravar_consumoClick();
+    void bt_balancaClick();
 
 Q_SIGNALS:
     void primeiraPintura();
@@ -101,6 +105,12 @@ private:
     void atualizarTitulo();
     void reconstruirMapa();
     void ligarLancamento();
+    // Order pads: the pad dialog's step, the attendant question, and the
+    // recording of an opening (a number opened meanwhile at another station
+    // is selected as it is).
+    void informarVuvavir(const QString &numero, QWidget *dialogo);
+    bool perguntarAtendente(const QString &numero, QWidget *dono);
+    void abrirComAtendente(const QString &numero);
     // The one way the entry line is emptied. Selecao: a table was selected
     // (unit emptied too); Busca: a search found or picked nothing (unit "UN",
     // focus in the product field); Gravado: the line was recorded (unit kept,
@@ -150,6 +160,7 @@ public:
     BotaoGlow *bt_balanca = nullptr;
     BotaoGlow *bt_gravar_consumo = nullptr;
     BotaoGlow *btn_comand = nullptr;
+    BotaoGlow *bt_vuvavir = nullptr; // hidden
 
     QLabel *lb_mesa = nullptr;
     QLabel *lb_funci = nullptr;

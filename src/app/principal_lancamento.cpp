@@ -9,6 +9,7 @@
 #include "edit_numerico.h"
 #include "erros.h"
 #include "estoque_store.h"
+#include "frm_balanca.h"
 #include "itens_store.h"
 #include "parametros_store.h"
 #include "guarda.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 
@@ -53,6 +55,12 @@ void TfrmPrincipal::ligarLancamento()
     ed_qtde->installEventFilter(this);
     connect(C1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::C1Click));
     connect(bt_gravar_consumo, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_gravar_consumoClick));
+    connect(bt_balanca, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_balancaClick));
+    // F10 weighs only while "Balança" is enabled (the quantity was entered).
+    connect(Balana1, &QAction::triggered, this, [this] {
+        if (bt_balanca->isEnabled())
+            guardar(this, [this] { bt_balancaClick(); });
+    });
 }
 
 bool TfrmPrincipal::eventFilter(QObject *alvo, QEvent *evento)
@@ -182,6 +190,14 @@ void TfrmPrincipal::C1Click()
     // Browsing only: a pick is not taken over.
     abrirLocalizador(-1, {});
     m_valores.produto_escolhido.clear();
+}
+
+void TfrmPrincipal::bt_balancaClick()
+{
+    // Whatever happened (a weight taken, the dialog closed, a failed
+    // reading), the next step is "Gravar".
+    const auto depois = qScopeGuard([this] { bt_gravar_consumo->setFocus(); });
+    TfrmBalanca::pesar(m_modulo->balanca(), m_valores.timeout_balanca, ed_qtde, this);
 }
 
 void TfrmPrincipal::ed_qtdeClick()

@@ -164,6 +164,8 @@ void TfrmPrincipal::montarLancamento()
     bt_balanca = botaoFuncao(pn_consumo, "bt_balanca", QStringLiteral("Balança"), QRect(10, 160, 150, 60), ":/imagens/balanca.png");
     bt_gravar_consumo = botaoFuncao(pn_consumo, "bt_gravar_consumo", QStringLiteral("Gravar"), QRect(172, 160, 150, 60), ":/imagens/gravar.png");
     btn_comand = botaoFuncao(pn_consumo, "btn_comand", QStringLiteral("Vuvavir"), QRect(334, 160, 160, 60), ":/imagens/comanda.png");
+    bt_vuvavir = botaoFuncao(this, "bt_vuvavir", QStringLiteral("F5 - Vuvavirs Manuais"), QRect(1106, 380, 285, 56));
+    bt_vuvavir->hide();
     bt_balanca->setEnabled(false);
     bt_gravar_consumo->setEnabled(false);
 }

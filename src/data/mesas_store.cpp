@@ -42,3 +42,8 @@ void MesasStore::excluir(int codigo)
     Consulta q(m_loja, QStringLiteral("delete from r000001 where codigo = ?"));
     (q << codigo).executar();
 }
+
+void MesasStore::abrirEm(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario)
+{
+    abrir(codigo, momento.date(), textoHora(momento.time()), codFuncionario);
+}

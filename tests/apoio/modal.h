@@ -31,12 +31,8 @@ public:
     template <typename T>
     void quando(std::function<void(T *)> acao, int limiteMs = 5000)
     {
-        m_passos.append({[acao](QWidget *w) {
-                             T *t = qobject_cast<T *>(w);
-                             if (t)
-                                 acao(t);
-                             return t != nullptr;
-                         },
+        m_passos.append({[](QWidget *w) { return qobject_cast<T *>(w) != nullptr; },
+                         [acao](QWidget *w) { acao(qobject_cast<T *>(w)); },
                          QString::fromLatin1(T::staticMetaObject.className()), limiteMs});
         if (!m_timer.isActive()) {
             m_relogio.start();
@@ -54,7 +50,8 @@ public:
 private:
     struct Passo
     {
-        std::function<bool(QWidget *)> acao;
+        std::function<bool(QWidget *)> aceita;
+        std::function<void(QWidget *)> acao;
         QString tipo;
         int limiteMs;
     };
@@ -70,11 +67,19 @@ private:
             const Passo passo = m_passos.takeFirst();
             m_ultimo = modal;
             m_relogio.restart();
-            if (!passo.acao(modal)) {
+            if (!passo.aceita(modal)) {
                 registrar(QStringLiteral("esperava %1, veio %2 (\"%3\")")
                               .arg(passo.tipo, QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle()));
                 fecharTudo();
+                return;
             }
+            // From its own timer: an action that opens the next modal window
+            // blocks there, and this timer must go on watching for it.
+            QPointer<QWidget> alvo(modal);
+            QTimer::singleShot(0, modal, [acao = passo.acao, alvo] {
+                if (alvo)
+                    acao(alvo);
+            });
             return;
         }
         if (m_relogio.elapsed() > m_passos.constFirst().limiteMs) {
