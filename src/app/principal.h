@@ -22,6 +22,7 @@ class TfrmModulo;
 class ServicoImpressao;
 struct Produto;
 struct CabecalhoMesa;
+class GravacaoConsumo;
 
 // The main window: table map and ordering screen. It owns the widgets and
 // the order of the steps of each handler; the SQL lives in the stores.
@@ -120,8 +121,7 @@ private:
     void tomarProduto(const Produto &produto, double qtde);
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
-    // Printer name for a product's ticket; empty: the default printer.
-    QString impressoraDoTicket(const QString &codProduto);
+    GravacaoConsumo gravacao();
     void imprimirTicketCozinha(const QString &mesa, const QString &codProduto, const QVariant &codigoItem);
     int mesaSelecionada() const;
 

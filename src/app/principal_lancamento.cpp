@@ -8,17 +8,15 @@
 #include "conversoes.h"
 #include "edit_numerico.h"
 #include "erros.h"
-#include "estoque_store.h"
+#include "gravacao_consumo.h"
 #include "frm_balanca.h"
 #include "itens_store.h"
-#include "parametros_store.h"
 #include "guarda.h"
 #include "loc_produto.h"
 #include "mensagens.h"
 #include "modulo.h"
 #include "produtos_store.h"
 #include "servico_impressao.h"
-#include "ticket_cozinha.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -231,8 +229,7 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     item.unitario = ed_unitario->valor();
     item.total = total;
     item.produto = ed_produto_nome->text();
-    const QVariant codigo = ItensStore(m_modulo->Conexao).gravar(item);
-    m_modulo->Conexao.commit();
+    const QVariant codigo = gravacao().gravar(item);
 
     // The item is recorded: from here on the line is done, whatever happens
     // to its ticket, so the same line is never recorded twice.
@@ -243,14 +240,9 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     imprimirTicketCozinha(mesa, item.codProduto, codigo);
 }
 
-QString TfrmPrincipal::impressoraDoTicket(const QString &codProduto)
+GravacaoConsumo TfrmPrincipal::gravacao()
 {
-    const ParametrosCozinha &p = m_modulo->parametrosCozinha();
-    if (p.habilitaImpCoz != 0)
-        return QString(); // every ticket to the default printer
-    if (EstoqueStore(m_modulo->Conexao_PDV).impAlvo(codProduto) == QLatin1String("1"))
-        return p.impressoraCozinha;
-    return QString();
+    return GravacaoConsumo(*m_modulo, *m_impressao, relogio());
 }
 
 void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &codProduto, const QVariant &codigoItem)
@@ -258,24 +250,14 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &co
     const auto avisar = [this](const QString &texto) {
         Mensagens::mostrar(this, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
     };
-    DestinoImpressao destino;
-    PedidoCozinha pedido;
+    GravacaoConsumo::Ticket ticket;
     try {
-        // The ticket shows the row this station has just inserted.
-        if (!codigoItem.isValid())
-            throw ErroVuvavir(QStringLiteral("O banco não informou o código do item gravado."));
-        const std::optional<ItensStore::LinhaTicket> linha = ItensStore(m_modulo->Conexao).linhaTicket(codigoItem);
-        if (!linha)
-            throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));
-        pedido = PedidoCozinha{mesa, linha->produto, linha->qtde};
-        destino = m_impressao->resolver(DestinoImpressao::deNome(impressoraDoTicket(codProduto)));
+        ticket = gravacao().ticket(mesa, codProduto, codigoItem);
     } catch (const ErroVuvavir &e) {
         avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + e.texto());
         return;
     }
-    DocumentoImpresso ticket = ticketCozinha(pedido);
-    ticket.momento = relogio().agora();
-    m_impressao->imprimir(std::move(ticket), destino, this, [avisar](const ResultadoImpressao &r) {
+    m_impressao->imprimir(std::move(ticket.documento), ticket.destino, this, [avisar](const ResultadoImpressao &r) {
         if (r.estado == ResultadoImpressao::Estado::SemResposta)
             avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu.\n") + r.erro);
         else if (!r.ok())

@@ -1,0 +1,39 @@
+#include "gravacao_consumo.h"
+
+#include "erros.h"
+#include "estoque_store.h"
+#include "modulo.h"
+#include "parametros_store.h"
+#include "servico_impressao.h"
+#include "ticket_cozinha.h"
+
+QVariant GravacaoConsumo::gravar(const ItemNovo &item)
+{
+    const QVariant codigo = ItensStore(m_modulo.Conexao).gravar(item);
+    m_modulo.Conexao.commit();
+    return codigo;
+}
+
+QString GravacaoConsumo::impressoraDoTicket(const QString &codProduto)
+{
+    const ParametrosCozinha &p = m_modulo.parametrosCozinha();
+    if (p.habilitaImpCoz != 0)
+        return QString(); // every ticket to the default printer
+    if (EstoqueStore(m_modulo.Conexao_PDV).impAlvo(codProduto) == QLatin1String("1"))
+        return p.impressoraCozinha;
+    return QString();
+}
+
+GravacaoConsumo::Ticket GravacaoConsumo::ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem)
+{
+    if (!codigoItem.isValid())
+        throw ErroVuvavir(QStringLiteral("O banco não informou o código do item gravado."));
+    const std::optional<ItensStore::LinhaTicket> linha = ItensStore(m_modulo.Conexao).linhaTicket(codigoItem);
+    if (!linha)
+        throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));
+    Ticket t;
+    t.documento = ticketCozinha(PedidoCozinha{mesa, linha->produto, linha->qtde});
+    t.documento.momento = m_relogio.agora();
+    t.destino = m_impressao.resolver(DestinoImpressao::deNome(impressoraDoTicket(codProduto)));
+    return t;
+}
