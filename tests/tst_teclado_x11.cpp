@@ -10,9 +10,13 @@
 #include "aplicacao.h"
 #include "botao_glow.h"
 #include "edit_numerico.h"
+#include "loc_produto.h"
 #include "mapa_mesas.h"
+#include "mesa_abertura.h"
+#include "vuvavir.h"
 
 #include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
@@ -109,6 +113,50 @@ private slots:
             QVERIFY(j.isVisible());
             QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
         }
+    }
+
+    void caminhoDoPedidoSoComTeclado()
+    {
+        // F5, 7, Enter, the staff code, Enter, Enter on "Confirmar", a name
+        // and Enter in the lookup, Enter to pick, Enter in the quantity,
+        // Enter on "Gravar": a waiter with a keyboard and nothing else.
+        t.loja->exec(QStringLiteral("delete from r000001"));
+        TfrmPrincipal &j = t.abrir(t.ambiente());
+        Mensagens::Teste::desativar();
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        const auto ativa = [](QWidget *w) { QTRY_VERIFY(w->isActiveWindow()); };
+        DirigirModal d;
+        d.quando<TfrmVuvavir>([&](TfrmVuvavir *v) {
+            ativa(v);
+            teclas({QStringLiteral("type"), QStringLiteral("7")});
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        d.quando<Tfrmmesa_abertura>([&](Tfrmmesa_abertura *a) {
+            ativa(a);
+            teclas({QStringLiteral("type"), QStringLiteral("2")});
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+            QTRY_VERIFY(a->bt_confirmar->hasFocus());
+            teclas({QStringLiteral("key"), QStringLiteral("KP_Enter")});
+        });
+        d.quando<TfrmLoc_produto>([&](TfrmLoc_produto *l) {
+            ativa(l);
+            teclas({QStringLiteral("type"), QStringLiteral("chop")});
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+            QTRY_VERIFY(l->grid->hasFocus());
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        teclas({QStringLiteral("key"), QStringLiteral("F5")});
+        QTRY_VERIFY2(d.ok(), qPrintable(d.falha()));
+        QTRY_VERIFY(j.ed_qtde->hasFocus());
+        QCOMPARE(j.lb_mesa->text(), QStringLiteral("007"));
+        teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
+        teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 1);
+        QCOMPARE(t.loja->valor(QStringLiteral("select cod_funcionario from r000001 where codigo = 7")).toString(), QStringLiteral("000002"));
+        QCOMPARE(j.ed_total_vuvavir->valor(), 9.9);
+        QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+        QVERIFY(janelasAbertas({&j}).isEmpty());
     }
 
     void enterDoTecladoNumericoGrava()
