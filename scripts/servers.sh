@@ -78,18 +78,19 @@ _firebird_libdir() {
     echo "$d"
 }
 
-# Stop one server: SIGTERM, wait up to 20 s, then SIGKILL; reap it.
+# Stop one server: SIGTERM, wait up to GRACE seconds, then SIGKILL; reap it.
+# Usage: _stop_pid PID NAME GRACE
 _stop_pid() {
-    local pid="$1" name="$2" i
+    local pid="$1" name="$2" grace="$3" i
     [[ -n "$pid" ]] || return 0
     if _alive "$pid"; then
         kill -TERM "$pid" 2>/dev/null || true
-        for ((i = 0; i < 200; i++)); do
+        for ((i = 0; i < grace * 10; i++)); do
             _alive "$pid" || break
             sleep 0.1
         done
         if _alive "$pid"; then
-            log "$name (pid $pid) ignored SIGTERM for 20 s: killing it"
+            log "$name (pid $pid) still running ${grace} s after SIGTERM: killing it"
             kill -KILL "$pid" 2>/dev/null || true
         fi
     fi
@@ -271,9 +272,12 @@ servers_start() {
 }
 
 servers_stop() {
-    _stop_pid "$_SRV_FIREBIRD_PID" Firebird
+    # Firebird 3's server often never finishes its shutdown after SIGTERM
+    # (every thread waiting, even on a second SIGTERM); its files are thrown
+    # away below, so a short grace is enough.
+    _stop_pid "$_SRV_FIREBIRD_PID" Firebird 2
     _SRV_FIREBIRD_PID=""
-    _stop_pid "$_SRV_MARIADB_PID" MariaDB
+    _stop_pid "$_SRV_MARIADB_PID" MariaDB 20
     _SRV_MARIADB_PID=""
     if [[ -n "$_SRV_TMP" && -d "$_SRV_TMP" ]]; then
         rm -rf "$_SRV_TMP"
