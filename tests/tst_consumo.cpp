@@ -298,6 +298,9 @@ private slots:
         QCOMPARE(d.ed_total_vuvavir->text(), QStringLiteral("139,65"));
         QVERIFY(d.ed_total_vuvavir->isReadOnly());
         QCOMPARE(d.ed_total_vuvavir->focusPolicy(), Qt::NoFocus);
+        // Large bold red digits (the dialog's style rules are in force).
+        QCOMPARE(d.ed_total_vuvavir->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QVERIFY(d.ed_total_vuvavir->font().bold());
         QVERIFY(d.findChild<QLabel *>(QStringLiteral("lbLegenda")));
         QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lbLegenda"))->text(), QStringLiteral("Itens cancelados"));
 

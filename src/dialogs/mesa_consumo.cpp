@@ -170,10 +170,12 @@ TfrmMesa_consumo::TfrmMesa_consumo(const ContextoConsumo &contexto, int numero, 
     : DialogoToque(kTitulo, kTitulo, kTamanho, parent, Faixa::Laranja), m_ctx(contexto), m_numero(numero)
 {
     setObjectName(QStringLiteral("frmMesa_consumo"));
-    acrescentarEstilo(QStringLiteral(
+    // The dialog's rules live on its content area: Qt 6.4 keeps the rules it
+    // parsed first when the frame's own sheet is changed before it is shown.
+    conteudo()->setStyleSheet(QStringLiteral(
         "QFrame[grupo=\"true\"] { background: #2a2d30; border: 1px solid #5a6066; border-radius: 5px; }"
         "QFrame[grupo=\"true\"] QLabel { color: white; background: transparent; border: none; }"
-        "QLabel[cabecalho=\"true\"] { background: #136f96; border-top-left-radius: 5px; border-top-right-radius: 5px; }"
+        "QFrame[grupo=\"true\"] QLabel[cabecalho=\"true\"] { background: #136f96; border-top-left-radius: 5px; border-top-right-radius: 5px; }"
         "QLabel#lbLegenda { color: white; }"
         "QFrame#pnVermelho { background: rgb(255, 0, 0); border: 1px solid white; }"
         "EditNumerico#ed_total_vuvavir { background: white; color: rgb(255, 0, 0); border: 1px solid #7a9cb8;"
@@ -181,7 +183,7 @@ TfrmMesa_consumo::TfrmMesa_consumo(const ContextoConsumo &contexto, int numero, 
         "QTableView#grid_consumo { background: white; color: black; gridline-color: #b8c4ce;"
         "  selection-background-color: #cde4f5; selection-color: black; }"
         "QTableView#grid_consumo QHeaderView::section { background: #25282b; color: white; border: 1px solid #50555a;"
-        "  padding: 0 2px; font-weight: bold; }"
+        "  padding: 0 1px; }"
         "QTableView#grid_consumo QScrollBar:vertical { width: 24px; }"));
     AdvMetroButton3 = botaoTitulo();
     m_modelo = new ModeloConsumo(this);
@@ -248,6 +250,7 @@ void TfrmMesa_consumo::montarGrid()
     cabecalho->setSectionsClickable(false);
     cabecalho->setMinimumSectionSize(1);
     cabecalho->setFixedHeight(26);
+    cabecalho->setFont(fonteTela(12)); // "Quantidade" fits its 65 pixels
     for (int c = 0; c < ModeloConsumo::NumColunas; ++c)
         grid_consumo->setColumnWidth(c, kLarguras[c]);
     grid_consumo->setColumnHidden(ModeloConsumo::ColCodLancamento, true);
