@@ -1,0 +1,387 @@
+#include "estacoes_carga.h"
+
+#include "cabecalho_mesa.h"
+#include "consulta.h"
+#include "endereco_banco.h"
+#include "erros.h"
+#include "esquema.h"
+#include "gravacao_consumo.h"
+#include "mapa_mesas.h"
+#include "mesas_store.h"
+#include "modulo.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <latch>
+#include <memory>
+
+namespace {
+
+using Instante = std::chrono::steady_clock::time_point;
+
+struct ProdutoCarga
+{
+    const char *codigo;
+    const char *nome; // UTF-8
+    double preco;
+    const char *impAlvo; // estoque.IMP_ALVO at the stations; nullptr: no estoque row
+};
+
+// Kitchen dishes (IMP_ALVO "1") go to the kitchen printer, the rest to the
+// default printer, with and without a row in estoque.
+constexpr ProdutoCarga kProdutos[] = {
+    {"000001", "PICANHA", 89.9, "1"},
+    {"000002", "CHOPP", 9.9, "0"},
+    {"000003", "FEIJOADA", 45.0, "1"},
+    {"000004", "CAIPIRINHA", 18.0, "0"},
+    {"000005", "PASTEL", 12.0, "1"},
+    {"000006", "CAFÉ", 5.0, nullptr},
+};
+constexpr int kNumProdutos = int(std::size(kProdutos));
+
+qint64 nsEntre(Instante de, Instante ate)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(ate - de).count();
+}
+
+qint64 cpuDaThread()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+QString textoMesa(int mesa)
+{
+    return QStringLiteral("%1").arg(mesa, 3, 10, QLatin1Char('0'));
+}
+
+QString nomeUnico(const char *base)
+{
+    static QAtomicInt n;
+    return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(n.fetchAndAddRelaxed(1));
+}
+
+// Every station connects first; then they all start at once.
+struct Largada
+{
+    explicit Largada(int estacoes) : prontas(estacoes) {}
+    std::latch prontas;
+    std::latch sinal{1};
+    Instante inicio; // written before sinal opens
+
+    void pronta()
+    {
+        prontas.count_down();
+        sinal.wait();
+    }
+};
+
+// The point-of-sale database of one station: its kitchen printer and the
+// products that go to it.
+void prepararPdv(const QString &arquivo, const QString &pastaCozinha)
+{
+    ConexaoBanco pdv(nomeUnico("carga_pdv"));
+    pdv.config() = configDeEndereco(QStringLiteral("sqlite:") + arquivo);
+    criarTabelas(pdv, BaseEsquema::Pdv);
+    (Consulta(pdv, QStringLiteral("insert into parametros (QT_MESA, HABILITA_IMP_COZ, IMPRESSORA_COZINHA_PORTA) values (?, ?, ?)"))
+     << 60 << 0 << QString(QStringLiteral("pdf:") + pastaCozinha))
+        .executar();
+    for (const ProdutoCarga &p : kProdutos) {
+        if (p.impAlvo)
+            (Consulta(pdv, QStringLiteral("insert into estoque (codigo, IMP_ALVO) values (?, ?)"))
+             << QString::fromLatin1(p.codigo) << QString::fromLatin1(p.impAlvo))
+                .executar();
+    }
+}
+
+// One station: what its window would do for each item, without the window.
+class Estacao
+{
+public:
+    Estacao(const PlanoCarga &plano, int indice, int itens, TfrmModulo &modulo, ServicoImpressao &impressao,
+            RelatorioEstacao &relatorio)
+        : m_plano(plano), m_indice(indice), m_itens(itens), m_modulo(modulo), m_impressao(impressao),
+          m_gravacao(modulo, impressao, m_relogio), m_rel(relatorio)
+    {
+    }
+
+    void rodar(Instante inicio)
+    {
+        m_inicio = inicio;
+        const qint64 cpu0 = cpuDaThread();
+        try {
+            int mesaAtual = 0;
+            for (int k = 0; k < m_itens; ++k) {
+                if (m_plano.intervaloMs > 0) {
+                    const double fase = double(m_indice) / m_plano.estacoes;
+                    esperarAte(m_inicio + std::chrono::microseconds(qint64((k + fase) * m_plano.intervaloMs * 1000)));
+                }
+                const int mesa = numeroDoItem(m_plano, m_indice, k);
+                if (mesa != mesaAtual) {
+                    m_rel.chegadas.append(irPara(mesa));
+                    mesaAtual = mesa;
+                }
+                gravar(k, mesa);
+                QCoreApplication::processEvents(); // answers of earlier tickets
+            }
+            m_rel.nsUltimoGravar = nsEntre(m_inicio, std::chrono::steady_clock::now());
+        } catch (const std::exception &e) {
+            m_rel.erro = QString::fromUtf8(e.what());
+        }
+        while (m_pendentes > 0) // the service answers every job, at the latest when its answer time is up
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_rel.nsCpu = cpuDaThread() - cpu0;
+    }
+
+private:
+    // The order-pad command for a number: its header when it is open,
+    // otherwise opened for this station's attendant; a number opened by
+    // another station between the check and our row is selected with that
+    // station's attendant, never written twice (as the window does).
+    Chegada chegar(int mesa)
+    {
+        if (const std::optional<CabecalhoMesa> c = lerCabecalhoMesa(m_modulo.Conexao, mesa))
+            return {mesa, ChegadaMesa::Selecionada, c->codFuncionario};
+        if (m_plano.antesDeAbrir)
+            m_plano.antesDeAbrir(m_rel.estacao, mesa);
+        try {
+            MesasStore(m_modulo.Conexao).abrirEm(mesa, m_relogio.agora(), m_rel.codFuncionario);
+            m_modulo.Conexao.commit();
+            return {mesa, ChegadaMesa::Aberta, m_rel.codFuncionario};
+        } catch (const ErroBanco &e) {
+            if (!e.chaveDuplicada())
+                throw;
+            const std::optional<CabecalhoMesa> c = lerCabecalhoMesa(m_modulo.Conexao, mesa);
+            if (!c)
+                throw;
+            return {mesa, ChegadaMesa::AbertaEmOutra, c->codFuncionario};
+        }
+    }
+
+    Chegada irPara(int mesa)
+    {
+        Chegada c = chegar(mesa);
+        // The window looks again at a table of the map after the dialogs
+        // (another station may have closed it meanwhile).
+        if (mesa <= MapaMesas::kLimiteBotoes && !lerCabecalhoMesa(m_modulo.Conexao, mesa))
+            c = chegar(mesa);
+        return c;
+    }
+
+    // "Gravar": the item stored and committed, its ticket read back and
+    // handed to the printing service.
+    void gravar(int k, int mesa)
+    {
+        const ProdutoCarga &p = kProdutos[(k + m_indice) % kNumProdutos];
+        ItemGravado g;
+        g.mesa = mesa;
+        g.etiqueta = etiquetaDoItem(m_indice, k);
+        g.codProduto = QString::fromLatin1(p.codigo);
+        g.qtde = 1 + k % 3;
+        g.cozinha = p.impAlvo && qstrcmp(p.impAlvo, "1") == 0;
+        ItemNovo item;
+        item.codMesa = mesa;
+        item.codProduto = g.codProduto;
+        item.qtde = g.qtde;
+        item.unitario = p.preco;
+        item.total = g.qtde * p.preco;
+        item.produto = g.etiqueta + QLatin1Char(' ') + QString::fromUtf8(p.nome);
+        const qsizetype indice = m_rel.itens.size();
+
+        QElapsedTimer t;
+        t.start();
+        g.codigo = m_gravacao.gravar(item);
+        // The item is recorded: whatever happens to its ticket, it is listed.
+        try {
+            GravacaoConsumo::Ticket ticket = m_gravacao.ticket(textoMesa(mesa), item.codProduto, g.codigo);
+            ++m_pendentes;
+            m_impressao.imprimir(std::move(ticket.documento), ticket.destino, [this, indice](const ResultadoImpressao &r) {
+                ItemGravado &i = m_rel.itens[indice];
+                i.retornou = true;
+                i.impressao = r;
+                --m_pendentes;
+                m_rel.nsUltimoRetorno = nsEntre(m_inicio, std::chrono::steady_clock::now());
+            });
+        } catch (const ErroVuvavir &e) {
+            g.retornou = true;
+            g.impressao = {ResultadoImpressao::Estado::Falhou, e.texto(), {}};
+        }
+        g.nsGravar = t.nsecsElapsed();
+        m_rel.itens.append(g); // before any answer: those come from the event loop
+    }
+
+    // Waits for the next item's moment, taking the tickets' answers meanwhile.
+    void esperarAte(Instante quando)
+    {
+        const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(quando - std::chrono::steady_clock::now()).count();
+        if (us <= 0)
+            return;
+        QEventLoop laco;
+        QTimer::singleShot(int((us + 999) / 1000), Qt::PreciseTimer, &laco, &QEventLoop::quit);
+        laco.exec();
+    }
+
+    const PlanoCarga &m_plano;
+    const int m_indice;
+    const int m_itens;
+    TfrmModulo &m_modulo;
+    ServicoImpressao &m_impressao;
+    Relogio m_relogio;
+    GravacaoConsumo m_gravacao;
+    RelatorioEstacao &m_rel;
+    Instante m_inicio;
+    int m_pendentes = 0;
+};
+
+// The thread of station indice: its own connections, made and closed here
+// (Qt ties a connection to the thread that opened it).
+void rodarEstacao(const PlanoCarga &plano, int indice, int itens, const QString &pdv, Largada &largada,
+                  RelatorioEstacao &rel)
+{
+    bool largou = false;
+    try {
+        OpcoesBanco opcoes;
+        opcoes.pdv = configDeEndereco(QStringLiteral("sqlite:") + pdv);
+        opcoes.loja = plano.loja;
+        TfrmModulo modulo(opcoes);
+        modulo.DataModuleCreate();
+        ServicoImpressao impressao(QStringLiteral("pdf:") + rel.pastaCaixa);
+        Estacao estacao(plano, indice, itens, modulo, impressao, rel);
+        largou = true;
+        largada.pronta();
+        estacao.rodar(largada.inicio);
+    } catch (const std::exception &e) {
+        rel.erro = QString::fromUtf8(e.what());
+        if (!largou)
+            largada.pronta();
+    }
+}
+
+} // namespace
+
+int ResultadoCarga::itens() const
+{
+    int n = 0;
+    for (const RelatorioEstacao &e : estacoes)
+        n += int(e.itens.size());
+    return n;
+}
+
+QList<double> ResultadoCarga::msGravar() const
+{
+    QList<double> r;
+    for (const RelatorioEstacao &e : estacoes) {
+        for (const ItemGravado &i : e.itens)
+            r.append(double(i.nsGravar) / 1e6);
+    }
+    return r;
+}
+
+int numeroDaSequencia(int j)
+{
+    return j % 4 == 3 ? MapaMesas::kLimiteBotoes + 1 + j : 1 + j;
+}
+
+int numeroDoItem(const PlanoCarga &plano, int estacao, int k)
+{
+    return numeroDaSequencia(k / std::max(1, plano.itensPorMesa) + estacao % 2);
+}
+
+QString etiquetaDoItem(int estacao, int k)
+{
+    return QStringLiteral("E%1-%2").arg(estacao + 1, 2, 10, QLatin1Char('0')).arg(k, 4, 10, QLatin1Char('0'));
+}
+
+QString atendenteDaEstacao(int estacao)
+{
+    return QStringLiteral("%1").arg(estacao, 6, 10, QLatin1Char('0'));
+}
+
+void prepararLoja(ConexaoBanco &loja, int maxEstacoes)
+{
+    for (int e = 1; e <= maxEstacoes; ++e) {
+        (Consulta(loja, QStringLiteral("insert into c000008 (codigo, nome, f_vendedor) values (?, ?, 1)"))
+         << atendenteDaEstacao(e) << QStringLiteral("GARÇOM %1").arg(e, 2, 10, QLatin1Char('0')))
+            .executar();
+    }
+    for (const ProdutoCarga &p : kProdutos) {
+        (Consulta(loja, QStringLiteral("insert into c000025 (codigo, codbarra, produto, unidade, precovenda) values (?, ?, ?, 'UN', ?)"))
+         << QString::fromLatin1(p.codigo) << QStringLiteral("789") + QString::fromLatin1(p.codigo)
+         << QString::fromUtf8(p.nome) << p.preco)
+            .executar();
+    }
+    loja.commit();
+}
+
+void limparMovimento(ConexaoBanco &loja)
+{
+    Consulta(loja, QStringLiteral("delete from r000002")).executar();
+    Consulta(loja, QStringLiteral("delete from r000001")).executar();
+    loja.commit();
+}
+
+ResultadoCarga executarCarga(const PlanoCarga &plano)
+{
+    // The store's client library is set up by the first connection of the
+    // process, not safely from several threads at once: one opened here
+    // first, and kept until the stations are done.
+    ConexaoBanco primeira(nomeUnico("carga_loja"));
+    primeira.config() = plano.loja;
+    primeira.abrir();
+
+    ResultadoCarga resultado;
+    QStringList pdvs;
+    for (int i = 0; i < plano.estacoes; ++i) {
+        RelatorioEstacao rel;
+        rel.estacao = i + 1;
+        rel.codFuncionario = atendenteDaEstacao(i + 1);
+        const QDir pasta(QDir(plano.pasta).filePath(QStringLiteral("estacao_%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
+        QDir().mkpath(pasta.path());
+        rel.pastaCozinha = pasta.filePath(QStringLiteral("cozinha"));
+        rel.pastaCaixa = pasta.filePath(QStringLiteral("caixa"));
+        pdvs.append(pasta.filePath(QStringLiteral("pdv.db")));
+        prepararPdv(pdvs.last(), rel.pastaCozinha);
+        resultado.estacoes.append(rel);
+    }
+
+    Largada largada(plano.estacoes);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < plano.estacoes; ++i) {
+        const int itens = plano.itens / plano.estacoes + (i < plano.itens % plano.estacoes ? 1 : 0);
+        RelatorioEstacao *rel = &resultado.estacoes[i];
+        const QString pdv = pdvs.at(i);
+        threads.emplace_back(QThread::create([&plano, i, itens, pdv, &largada, rel] { rodarEstacao(plano, i, itens, pdv, largada, *rel); }));
+        threads.back()->setObjectName(QStringLiteral("estacao_%1").arg(i + 1));
+        threads.back()->start();
+    }
+    largada.prontas.wait();
+    largada.inicio = std::chrono::steady_clock::now();
+    largada.sinal.count_down();
+    for (const auto &t : threads)
+        t->wait();
+
+    for (const RelatorioEstacao &e : std::as_const(resultado.estacoes)) {
+        resultado.nsGravando = std::max(resultado.nsGravando, e.nsUltimoGravar);
+        resultado.nsAteImpresso = std::max(resultado.nsAteImpresso, e.nsUltimoRetorno);
+    }
+    return resultado;
+}
+
+double percentil(QList<double> valores, double p)
+{
+    if (valores.isEmpty())
+        return 0;
+    std::sort(valores.begin(), valores.end());
+    const qsizetype posicao = qsizetype(std::ceil(p * double(valores.size())));
+    return valores.at(std::clamp<qsizetype>(posicao - 1, 0, valores.size() - 1));
+}

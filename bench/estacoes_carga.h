@@ -1,0 +1,108 @@
+#pragma once
+
+// Many stations on one store. Each station is a thread of its own with its
+// own data module (its own connections), its own printing service and the
+// recording code of the window (GravacaoConsumo): it goes to numbers that
+// the other stations use too (selecting an open one, opening a free one for
+// its attendant), records items and prints their tickets to pdf: folders of
+// its own. Used by the load test (tests/tst_estacoes.cpp) and the benchmark
+// (bench/bench_estacoes.cpp).
+
+#include "conexao.h"
+#include "servico_impressao.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+// How a station came to a number.
+enum class ChegadaMesa {
+    Selecionada,  // open already: header read
+    Aberta,       // free: this station opened it for its attendant
+    AbertaEmOutra // free at the check, opened by another station before our row: selected
+};
+
+struct Chegada
+{
+    int mesa = 0;
+    ChegadaMesa como = ChegadaMesa::Selecionada;
+    QString codFuncionario; // the attendant the station shows for the number
+};
+
+struct ItemGravado
+{
+    int mesa = 0;
+    QString etiqueta; // unique to the item, the start of its product name
+    QString codProduto;
+    double qtde = 0;
+    bool cozinha = false; // its ticket goes to the kitchen printer
+    QVariant codigo;      // r000002.codigo as the store gave it back
+    qint64 nsGravar = 0;  // insert, commit, ticket read back and handed over
+    bool retornou = false; // the printing service answered for its ticket
+    ResultadoImpressao impressao;
+};
+
+struct RelatorioEstacao
+{
+    int estacao = 0; // 1, 2, ...
+    QString codFuncionario;
+    QString pastaCozinha; // kitchen printer, pdf:
+    QString pastaCaixa;   // default printer, pdf:
+    QList<Chegada> chegadas;
+    QList<ItemGravado> itens;
+    QString erro;        // not empty: the station stopped there
+    qint64 nsCpu = 0;    // CPU time of the station's own thread (not its print workers)
+    qint64 nsUltimoGravar = 0;   // from the start, when its last item was recorded
+    qint64 nsUltimoRetorno = 0;  // from the start, when its last ticket's answer came
+};
+
+struct PlanoCarga
+{
+    ConfigConexao loja; // the store, its tables created (prepararLoja)
+    QString pasta;      // each station keeps its point-of-sale database and its tickets in pasta/estacao_NN
+    int estacoes = 8;
+    int itens = 500;      // in all, shared among the stations
+    int itensPorMesa = 2; // items a station records on a number before going to the next
+    // Pause between the starts of two items of a station, as a waiter's pace;
+    // 0: as fast as the station can.
+    double intervaloMs = 0;
+    // Runs on the station's thread between finding a number free and
+    // opening it (where the attendant dialog stands in the window).
+    std::function<void(int estacao, int mesa)> antesDeAbrir;
+};
+
+struct ResultadoCarga
+{
+    QList<RelatorioEstacao> estacoes;
+    qint64 nsGravando = 0;    // from the start until the last item was recorded
+    qint64 nsAteImpresso = 0; // from the start until the last ticket's answer came
+
+    int itens() const;
+    QList<double> msGravar() const;
+};
+
+// The numbers every station walks through, in order: tables of the map and
+// pads above 116.
+int numeroDaSequencia(int j);
+// The number station (0-based) records its k-th item on: the stations go
+// through the same numbers, half of them one number ahead, so that they
+// meet on every number.
+int numeroDoItem(const PlanoCarga &plano, int estacao, int k);
+// The product name of an item starts with this tag.
+QString etiquetaDoItem(int estacao, int k);
+// Attendant code of a station (1-based), as stored in c000008.
+QString atendenteDaEstacao(int estacao);
+
+// Attendants for up to maxEstacoes stations and the products the stations
+// record, in the store.
+void prepararLoja(ConexaoBanco &loja, int maxEstacoes);
+// Empties r000001 and r000002 (between runs of the benchmark).
+void limparMovimento(ConexaoBanco &loja);
+
+// Starts the stations, lets them all go at once once connected, and
+// returns when every station is done and every ticket answered for.
+ResultadoCarga executarCarga(const PlanoCarga &plano);
+
+// Nearest-rank percentile (p in 0..1); 0 for no values.
+double percentil(QList<double> valores, double p);
