@@ -21,7 +21,6 @@
 #include "modelo_consumo.h"
 #include "senha.h"
 #include "servico_impressao.h"
-#include "teclado.h"
 #include "transf_mesa.h"
 #include "valores_compartilhados.h"
 
@@ -35,7 +34,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTableWidget>
 #include <QtTest>
 #include <atomic>
 

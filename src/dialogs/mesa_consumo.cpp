@@ -340,6 +340,8 @@ void TfrmMesa_consumo::showEvent(QShowEvent *evento)
 void TfrmMesa_consumo::resizeEvent(QResizeEvent *evento)
 {
     DialogoToque::resizeEvent(evento);
+    if (!grid_consumo)
+        return;
     // The grid's columns and rows follow the dialog's scale, as its widgets do.
     const double fator = double(width()) / kTamanho.width();
     for (int c = 0; c < ModeloConsumo::NumColunas; ++c)
