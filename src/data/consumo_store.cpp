@@ -63,7 +63,7 @@ ResultadoTransferencia ConsumoStore::transferir(const Transferencia &t)
     // The key decides: a destination that is open, or that another station
     // opens at this moment, refuses the row and the items simply join it.
     try {
-        mesas.abrir(t.destino, t.momento.date(), textoHora(t.momento.time()), std::nullopt);
+        mesas.abrirEm(t.destino, t.momento, std::nullopt);
         r.destinoAberto = true;
     } catch (const ErroBanco &e) {
         if (!e.chaveDuplicada())

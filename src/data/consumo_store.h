@@ -72,8 +72,6 @@ public:
     QList<ItemParcial> contaParcial(int codMesa);
 
     static QString complementoTransferencia(int origem);
-    // The station's long time format, as the opening of a number writes it.
-    static QString textoHora(const QTime &hora) { return hora.toString(QStringLiteral("HH:mm:ss")); }
 
 private:
     ConexaoBanco &m_loja;
