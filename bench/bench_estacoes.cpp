@@ -2,10 +2,16 @@
 // each a thread with its own connections running the window's recording
 // code (open or select a number, record, ticket to a pdf: folder). Prints
 // items per second and the median and 99th percentile of "Gravar" (insert,
-// commit, ticket handed over), the CPU taken by the program and by
-// mariadbd, against a baseline of the same run: one connection's bare
-// insert and commit.
-//   VUVAVIR_SERVERS_ONLY=1 scripts/test build/bench/bench_estacoes [ms between a station's items]
+// commit, ticket handed over), and the CPU taken by the program, by
+// mariadbd and by whatever else runs on the machine, against a baseline of
+// the same run: one connection's bare insert and commit.
+//
+//   VUVAVIR_SERVERS_ONLY=1 scripts/test build/bench/bench_estacoes [-r N] [ms ...]
+//
+// ms: a station's pace (a new item every ms milliseconds), one table per
+// pace (default 250). Each figure is the run, of N (default 3), that other
+// programs disturbed least; before each run the benchmark waits up to 20 s
+// for the machine to be nearly idle.
 #include "consulta.h"
 #include "estacoes_carga.h"
 #include "loja_bench.h"
@@ -14,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QThread>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,7 +28,7 @@
 namespace {
 
 // CPU seconds so far: this program (every thread, ended ones included),
-// mariadbd, and the whole machine busy and in all.
+// mariadbd, and the whole machine, busy and in all.
 struct Cpu
 {
     double programa = 0;
@@ -41,8 +48,8 @@ double cpuDoProcesso(qint64 pid)
     if (pid <= 0 || !f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray linha = f.readAll();
-    // Fields after the command name, which may hold spaces: state is field 3,
-    // utime and stime fields 14 and 15.
+    // After the command name (which may hold spaces) comes field 3; utime
+    // and stime are fields 14 and 15.
     const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
     if (campos.size() < 13)
         return -1;
@@ -58,6 +65,7 @@ Cpu lerCpu(qint64 pidMariadb)
     c.mariadb = cpuDoProcesso(pidMariadb);
     QFile f(QStringLiteral("/proc/stat"));
     if (f.open(QIODevice::ReadOnly)) {
+        // cpu user nice system idle iowait irq softirq steal
         const QList<QByteArray> campos = f.readLine().simplified().split(' ');
         long long total = 0;
         for (qsizetype i = 1; i < campos.size() && i <= 8; ++i)
@@ -67,6 +75,27 @@ Cpu lerCpu(qint64 pidMariadb)
         c.maquinaOcupada = segundosDeTicks(total - ocioso);
     }
     return c;
+}
+
+// Between two readings, in cores: the program, mariadbd, everything else.
+struct Uso
+{
+    double programa = 0;
+    double mariadb = -1;
+    double outros = 0;
+};
+
+Uso usoEntre(const Cpu &antes, const Cpu &depois)
+{
+    Uso u;
+    const double parede = (depois.maquinaTotal - antes.maquinaTotal) / double(sysconf(_SC_NPROCESSORS_ONLN));
+    if (parede <= 0)
+        return u;
+    u.programa = (depois.programa - antes.programa) / parede;
+    if (antes.mariadb >= 0 && depois.mariadb >= 0)
+        u.mariadb = (depois.mariadb - antes.mariadb) / parede;
+    u.outros = std::max(0.0, (depois.maquinaOcupada - antes.maquinaOcupada) / parede - u.programa - std::max(0.0, u.mariadb));
+    return u;
 }
 
 qint64 pidDoMariadb(ConexaoBanco &loja)
@@ -81,61 +110,71 @@ qint64 pidDoMariadb(ConexaoBanco &loja)
     return f.readAll().trimmed().toLongLong();
 }
 
+// The machine is shared: waits until the others leave it nearly idle
+// (what they take is printed beside each figure anyway).
+void esperarSossego(qint64 pidMariadb)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        const Cpu a = lerCpu(pidMariadb);
+        QThread::msleep(500);
+        if (usoEntre(a, lerCpu(pidMariadb)).outros < 0.15)
+            return;
+    }
+}
+
 struct Rodada
 {
     int estacoes = 0;
-    double itensPorSegundo = 0;
-    double ticketsPorSegundo = 0;
+    double itensPorSegundo = 0;    // items with their ticket out, per second
+    double gravadosPorSegundo = 0; // items recorded per second
     double mediana = 0;
     double p99 = 0;
-    double cpuPrograma = 0; // cores, on average over the run
-    double cpuEstacoes = 0; // of that, the stations' own threads
-    double cpuMariadb = -1;
-    double cpuMaquina = 0;
+    double medInsert = 0, p99Insert = 0, medTicket = 0, p99Ticket = 0, p99Entrega = 0;
+    Uso uso;                // over the run, in cores
+    double cpuEstacoes = 0; // of the program's, the stations' own threads (the rest: print workers)
     int aberturasDisputadas = 0;
     QString erro;
 };
 
-Rodada rodar(LojaBench &loja, qint64 pidMariadb, int estacoes, int itens, double intervaloMs, int numero)
+Rodada rodarUmaVez(LojaBench &loja, qint64 pidMariadb, PlanoCarga plano, int numero)
 {
     limparMovimento(loja.loja());
-    const QString pasta = loja.pasta(QStringLiteral("rodada_%1").arg(numero));
-    PlanoCarga plano;
     plano.loja = loja.loja().config();
-    plano.pasta = pasta;
-    plano.estacoes = estacoes;
-    plano.itens = itens;
-    plano.itensPorMesa = 3;
-    plano.intervaloMs = intervaloMs;
+    plano.pasta = loja.pasta(QStringLiteral("rodada_%1").arg(numero));
 
+    esperarSossego(pidMariadb);
     const Cpu antes = lerCpu(pidMariadb);
     const ResultadoCarga r = executarCarga(plano);
     const Cpu depois = lerCpu(pidMariadb);
 
     Rodada d;
-    d.estacoes = estacoes;
+    d.estacoes = plano.estacoes;
     const double s = double(r.nsGravando) / 1e9;
     const double sTickets = double(r.nsAteImpresso) / 1e9;
-    d.itensPorSegundo = s > 0 ? r.itens() / s : 0;
-    d.ticketsPorSegundo = sTickets > 0 ? r.itens() / sTickets : 0;
+    d.gravadosPorSegundo = s > 0 ? r.itens() / s : 0;
+    d.itensPorSegundo = sTickets > 0 ? r.itens() / sTickets : 0;
     const QList<double> ms = r.msGravar();
     d.mediana = percentil(ms, 0.5);
     d.p99 = percentil(ms, 0.99);
-    // Over the whole run (from before the stations connect until their
-    // tickets are out), in cores.
-    const double parede = depois.maquinaTotal > antes.maquinaTotal
-                              ? (depois.maquinaTotal - antes.maquinaTotal) / double(sysconf(_SC_NPROCESSORS_ONLN))
-                              : 0;
-    if (parede > 0) {
-        d.cpuPrograma = (depois.programa - antes.programa) / parede;
-        d.cpuMaquina = (depois.maquinaOcupada - antes.maquinaOcupada) / parede;
-        if (antes.mariadb >= 0 && depois.mariadb >= 0)
-            d.cpuMariadb = (depois.mariadb - antes.mariadb) / parede;
-        qint64 nsEstacoes = 0;
-        for (const RelatorioEstacao &e : r.estacoes)
-            nsEstacoes += e.nsCpu;
-        d.cpuEstacoes = double(nsEstacoes) / 1e9 / parede;
+    d.medInsert = percentil(r.ms(&ItemGravado::nsInsert), 0.5);
+    d.p99Insert = percentil(r.ms(&ItemGravado::nsInsert), 0.99);
+    d.medTicket = percentil(r.ms(&ItemGravado::nsTicket), 0.5);
+    d.p99Ticket = percentil(r.ms(&ItemGravado::nsTicket), 0.99);
+    QList<double> entrega;
+    for (const RelatorioEstacao &e : r.estacoes) {
+        for (const ItemGravado &i : e.itens)
+            entrega.append(double(i.nsGravar - i.nsInsert - i.nsTicket) / 1e6);
     }
+    d.p99Entrega = percentil(entrega, 0.99);
+    d.uso = usoEntre(antes, depois);
+    const double parede = (depois.maquinaTotal - antes.maquinaTotal) / double(sysconf(_SC_NPROCESSORS_ONLN));
+    qint64 nsEstacoes = 0;
+    for (const RelatorioEstacao &e : r.estacoes)
+        nsEstacoes += e.nsCpu;
+    d.cpuEstacoes = parede > 0 ? double(nsEstacoes) / 1e9 / parede : 0;
+
     int impressos = 0;
     for (const RelatorioEstacao &e : r.estacoes) {
         if (!e.erro.isEmpty() && d.erro.isEmpty())
@@ -148,28 +187,81 @@ Rodada rodar(LojaBench &loja, qint64 pidMariadb, int estacoes, int itens, double
     Consulta q(loja.loja(), QStringLiteral("select count(*) from r000002"));
     q.executar();
     const int gravados = q.proxima() ? q.valor(0).toInt() : -1;
-    if (d.erro.isEmpty() && (gravados != itens || r.itens() != itens || impressos != itens))
+    if (d.erro.isEmpty() && (gravados != plano.itens || r.itens() != plano.itens || impressos != plano.itens))
         d.erro = QStringLiteral("%1 itens pedidos, %2 gravados, %3 no banco, %4 tickets impressos")
-                     .arg(itens)
+                     .arg(plano.itens)
                      .arg(r.itens())
                      .arg(gravados)
                      .arg(impressos);
-    QDir(pasta).removeRecursively();
+    QDir(plano.pasta).removeRecursively();
     return d;
 }
 
-void imprimir(const Rodada &d, double base)
+// The run that others disturbed least.
+Rodada rodar(LojaBench &loja, qint64 pidMariadb, const PlanoCarga &plano, int repeticoes)
 {
-    std::printf("%4d  %8.0f  %9.0f  %8.2f  %7.2f  %5.1fx  %5.1fx  %5.2f (%4.2f)  %5.2f  %5.2f  %4d%s%s\n", d.estacoes,
-                d.itensPorSegundo, d.ticketsPorSegundo, d.mediana, d.p99, d.mediana / base, d.p99 / base, d.cpuPrograma,
-                d.cpuEstacoes, d.cpuMariadb, d.cpuMaquina, d.aberturasDisputadas, d.erro.isEmpty() ? "" : "  FALHOU: ",
-                qUtf8Printable(d.erro));
+    static int numero = 0;
+    Rodada melhor;
+    for (int i = 0; i < repeticoes; ++i) {
+        const Rodada d = rodarUmaVez(loja, pidMariadb, plano, ++numero);
+        if (i == 0 || !d.erro.isEmpty() || (melhor.erro.isEmpty() && d.uso.outros < melhor.uso.outros))
+            melhor = d;
+        if (!d.erro.isEmpty())
+            break;
+    }
+    return melhor;
+}
+
+struct Base
+{
+    double mediana = 0;
+    double p99 = 0;
+    double outros = 0;
+};
+
+// One connection's bare insert of an item and its commit, back to back or
+// one every intervaloMs.
+Base medirBase(ConexaoBanco &loja, qint64 pidMariadb, int repeticoes, double intervaloMs = 0)
+{
+    Base melhor;
+    const int vezes = intervaloMs > 0 ? std::clamp(int(4000 / intervaloMs), 40, 400) : 400;
+    for (int r = 0; r < repeticoes; ++r) {
+        esperarSossego(pidMariadb);
+        const Cpu antes = lerCpu(pidMariadb);
+        QList<double> ms;
+        for (int i = 0; i < vezes; ++i) {
+            if (intervaloMs > 0)
+                QThread::usleep(qint64(intervaloMs * 1000));
+            QElapsedTimer t;
+            t.start();
+            (Consulta(loja, QStringLiteral("insert into r000002 (cod_mesa, cod_produto, qtde, unitario, total, produto, cancelado) "
+                                           "values (?, ?, ?, ?, ?, ?, 0)"))
+             << 1 << QStringLiteral("000002") << 2.0 << 9.9 << 19.8 << QStringLiteral("CHOPP"))
+                .executar();
+            loja.commit();
+            ms.append(double(t.nsecsElapsed()) / 1e6);
+        }
+        const Base b{percentil(ms, 0.5), percentil(ms, 0.99), usoEntre(antes, lerCpu(pidMariadb)).outros};
+        if (r == 0 || b.outros < melhor.outros)
+            melhor = b;
+    }
+    limparMovimento(loja);
+    return melhor;
 }
 
 void cabecalho()
 {
-    std::printf("est.  itens/s  tickets/s  Gravar    p99 ms  med/   p99/   CPU programa  CPU    CPU    disputas\n"
-                "                          mediana ms        base   base   (estações)    maria  máq.   de abertura\n");
+    std::printf("                      Gravar (ms)   razão à base  insert (ms)  ticket (ms)  entrega  CPU (núcleos)\n"
+                "est. itens/s gravados mediana   p99 mediana  p99 mediana  p99 mediana  p99   p99 ms  programa(estações) mariadbd outros disputas\n");
+}
+
+void imprimir(const Rodada &d, const Base &base)
+{
+    std::printf("%4d %7.0f %8.0f %6.2f %6.2f %6.1fx %5.1fx %6.2f %5.2f %6.2f %5.2f %7.2f %9.2f (%4.2f) %8.2f %6.2f %8d%s%s\n",
+                d.estacoes, d.itensPorSegundo, d.gravadosPorSegundo, d.mediana, d.p99, d.mediana / base.mediana, d.p99 / base.p99,
+                d.medInsert, d.p99Insert, d.medTicket, d.p99Ticket, d.p99Entrega, d.uso.programa, d.cpuEstacoes, d.uso.mariadb,
+                d.uso.outros, d.aberturasDisputadas, d.erro.isEmpty() ? "" : "  FALHOU: ", qUtf8Printable(d.erro));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -178,42 +270,69 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    int repeticoes = 3;
+    QList<double> ritmos;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-r") == 0 && i + 1 < argc)
+            repeticoes = std::max(1, atoi(argv[++i]));
+        else
+            ritmos.append(std::max(1.0, atof(argv[i])));
+    }
+    if (ritmos.isEmpty())
+        ritmos = {250};
+
     auto loja = LojaBench::criar(argv[0], QStringLiteral("vuvavir_bench_estacoes"));
     if (!loja)
         return 2;
-    const double intervaloMs = argc > 1 ? std::max(1.0, atof(argv[1])) : 100.0;
     prepararLoja(loja->loja(), 32);
     const qint64 pidMariadb = pidDoMariadb(loja->loja());
 
-    // Baseline: one connection's bare insert of an item and commit.
-    QList<double> base;
-    for (int i = 0; i < 400; ++i) {
-        QElapsedTimer t;
-        t.start();
-        (Consulta(loja->loja(), QStringLiteral("insert into r000002 (cod_mesa, cod_produto, qtde, unitario, total, produto, cancelado) "
-                                               "values (?, ?, ?, ?, ?, ?, 0)"))
-         << 1 << QStringLiteral("000002") << 2.0 << 9.9 << 19.8 << QStringLiteral("CHOPP"))
-            .executar();
-        loja->loja().commit();
-        base.append(double(t.nsecsElapsed()) / 1e6);
+    const Base base = medirBase(loja->loja(), pidMariadb, repeticoes);
+    std::printf("Base: insert + commit simples numa conexão: mediana %.2f ms, p99 %.2f ms (outros: %.2f núcleos)\n",
+                base.mediana, base.p99, base.outros);
+    std::printf("CPU em núcleos, média de cada rodada; a máquina tem %ld; \"outros\": programas que não são deste teste%s\n",
+                sysconf(_SC_NPROCESSORS_ONLN), pidMariadb > 0 ? "" : "; mariadbd não encontrado (-1)");
+    std::printf("itens/s: itens com o ticket já impresso, por segundo; gravados/s: só gravados\n");
+
+    for (const double ritmo : ritmos) {
+        const Base baseRitmo = medirBase(loja->loja(), pidMariadb, repeticoes, ritmo);
+        std::printf("\nCada estação começa um item a cada %.0f ms (%.1f itens/s por estação)\n"
+                    "Base neste ritmo: insert + commit simples numa conexão, um a cada %.0f ms: mediana %.2f ms, p99 %.2f ms\n",
+                    ritmo, 1000 / ritmo, ritmo, baseRitmo.mediana, baseRitmo.p99);
+        cabecalho();
+        for (const int n : {8, 16, 32}) {
+            PlanoCarga plano;
+            plano.estacoes = n;
+            plano.itens = int(n * std::max(20.0, 6000 / ritmo)); // about 6 s
+            plano.itensPorMesa = 3;
+            plano.intervaloMs = ritmo;
+            imprimir(rodar(*loja, pidMariadb, plano, repeticoes), baseRitmo);
+        }
     }
-    const double baseMediana = percentil(base, 0.5);
-    std::printf("Base: insert + commit simples, 1 conexão: mediana %.2f ms, p99 %.2f ms (%.0f/s)\n", baseMediana,
-                percentil(base, 0.99), 1000.0 / baseMediana);
-    std::printf("CPU em núcleos (média da rodada; a máquina tem %ld); mariadbd %s\n", sysconf(_SC_NPROCESSORS_ONLN),
-                pidMariadb > 0 ? "medido pelo /proc" : "não encontrado (n/d = -1)");
 
-    int numero = 0;
-    std::printf("\nSem pausa: cada estação grava o próximo item assim que o anterior volta\n");
+    std::printf("\nSem pausa: cada estação grava o próximo item assim que o anterior volta (capacidade)\n");
     cabecalho();
-    for (const int n : {1, 2, 4, 8, 16, 32})
-        imprimir(rodar(*loja, pidMariadb, n, 1200, 0, ++numero), baseMediana);
+    for (const int n : {1, 2, 4, 8, 16, 32}) {
+        PlanoCarga plano;
+        plano.estacoes = n;
+        plano.itens = 1000;
+        plano.itensPorMesa = 3;
+        imprimir(rodar(*loja, pidMariadb, plano, repeticoes), base);
+    }
 
-    std::printf("\nNo ritmo de um garçom apressado: cada estação começa um item a cada %.0f ms\n", intervaloMs);
+    std::printf("\nSem pausa, tickets entregues sem desenhar o PDF (cada estação imprime na sua própria máquina;\n"
+                "aqui só o que as estações dividem: a loja e a gravação)\n");
     cabecalho();
-    for (const int n : {8, 16, 32}) {
-        const int itens = int(n * (6000 / intervaloMs)); // about 6 s
-        imprimir(rodar(*loja, pidMariadb, n, itens, intervaloMs, ++numero), baseMediana);
+    for (const int n : {1, 2, 4, 8, 16, 32}) {
+        PlanoCarga plano;
+        plano.estacoes = n;
+        plano.itens = 2000;
+        plano.itensPorMesa = 3;
+        plano.escritor = [](const DocumentoImpresso &documento, const DestinoImpressao &) {
+            return documento.paginas.isEmpty() ? ResultadoImpressao{ResultadoImpressao::Estado::Falhou, QStringLiteral("sem páginas"), {}}
+                                               : ResultadoImpressao{ResultadoImpressao::Estado::Impresso, {}, {}};
+        };
+        imprimir(rodar(*loja, pidMariadb, plano, repeticoes), base);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "mapa_mesas.h"
 #include "mesas_store.h"
 #include "modulo.h"
+#include "ticket_cozinha.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -111,8 +112,17 @@ public:
     Estacao(const PlanoCarga &plano, int indice, int itens, TfrmModulo &modulo, ServicoImpressao &impressao,
             RelatorioEstacao &relatorio)
         : m_plano(plano), m_indice(indice), m_itens(itens), m_modulo(modulo), m_impressao(impressao),
-          m_gravacao(modulo, impressao, m_relogio), m_rel(relatorio)
+          m_relogio(plano.relogio), m_gravacao(modulo, impressao, m_relogio), m_rel(relatorio)
     {
+    }
+
+    // What the first item of a station pays once, before the start: the
+    // station's printer parameters and its point-of-sale connection, the
+    // ticket's fonts.
+    void aquecer()
+    {
+        m_gravacao.impressoraDoTicket(QString::fromLatin1(kProdutos[0].codigo));
+        ticketCozinha(PedidoCozinha{textoMesa(1), QString::fromUtf8(kProdutos[0].nome), 1});
     }
 
     void rodar(Instante inicio)
@@ -201,9 +211,11 @@ private:
         QElapsedTimer t;
         t.start();
         g.codigo = m_gravacao.gravar(item);
+        g.nsInsert = t.nsecsElapsed();
         // The item is recorded: whatever happens to its ticket, it is listed.
         try {
             GravacaoConsumo::Ticket ticket = m_gravacao.ticket(textoMesa(mesa), item.codProduto, g.codigo);
+            g.nsTicket = t.nsecsElapsed() - g.nsInsert;
             ++m_pendentes;
             m_impressao.imprimir(std::move(ticket.documento), ticket.destino, [this, indice](const ResultadoImpressao &r) {
                 ItemGravado &i = m_rel.itens[indice];
@@ -255,8 +267,10 @@ void rodarEstacao(const PlanoCarga &plano, int indice, int itens, const QString 
         opcoes.loja = plano.loja;
         TfrmModulo modulo(opcoes);
         modulo.DataModuleCreate();
-        ServicoImpressao impressao(QStringLiteral("pdf:") + rel.pastaCaixa);
+        ServicoImpressao impressao(QStringLiteral("pdf:") + rel.pastaCaixa,
+                                   plano.escritor ? plano.escritor : ServicoImpressao::Escritor(imprimirNoDestino));
         Estacao estacao(plano, indice, itens, modulo, impressao, rel);
+        estacao.aquecer();
         largou = true;
         largada.pronta();
         estacao.rodar(largada.inicio);
@@ -279,10 +293,15 @@ int ResultadoCarga::itens() const
 
 QList<double> ResultadoCarga::msGravar() const
 {
+    return ms(&ItemGravado::nsGravar);
+}
+
+QList<double> ResultadoCarga::ms(qint64 ItemGravado::*parte) const
+{
     QList<double> r;
     for (const RelatorioEstacao &e : estacoes) {
         for (const ItemGravado &i : e.itens)
-            r.append(double(i.nsGravar) / 1e6);
+            r.append(double(i.*parte) / 1e6);
     }
     return r;
 }
@@ -347,7 +366,7 @@ ResultadoCarga executarCarga(const PlanoCarga &plano)
         rel.codFuncionario = atendenteDaEstacao(i + 1);
         const QDir pasta(QDir(plano.pasta).filePath(QStringLiteral("estacao_%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
         QDir().mkpath(pasta.path());
-        rel.pastaCozinha = pasta.filePath(QStringLiteral("cozinha"));
+        rel.pastaCozinha = plano.pastaCozinhaComum.isEmpty() ? pasta.filePath(QStringLiteral("cozinha")) : plano.pastaCozinhaComum;
         rel.pastaCaixa = pasta.filePath(QStringLiteral("caixa"));
         pdvs.append(pasta.filePath(QStringLiteral("pdv.db")));
         prepararPdv(pdvs.last(), rel.pastaCozinha);

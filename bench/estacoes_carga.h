@@ -9,6 +9,7 @@
 // (bench/bench_estacoes.cpp).
 
 #include "conexao.h"
+#include "relogio.h"
 #include "servico_impressao.h"
 
 #include <QList>
@@ -38,7 +39,9 @@ struct ItemGravado
     double qtde = 0;
     bool cozinha = false; // its ticket goes to the kitchen printer
     QVariant codigo;      // r000002.codigo as the store gave it back
-    qint64 nsGravar = 0;  // insert, commit, ticket read back and handed over
+    qint64 nsGravar = 0;  // insert, commit, ticket read back and handed over; of that:
+    qint64 nsInsert = 0;  //   insert and commit
+    qint64 nsTicket = 0;  //   row read back, printer chosen, ticket laid out
     bool retornou = false; // the printing service answered for its ticket
     ResultadoImpressao impressao;
 };
@@ -70,6 +73,14 @@ struct PlanoCarga
     // Runs on the station's thread between finding a number free and
     // opening it (where the attendant dialog stands in the window).
     std::function<void(int estacao, int mesa)> antesDeAbrir;
+    // Writes each ticket on the station's print worker; empty: the real
+    // writer (a PDF file in the station's folder).
+    ServicoImpressao::Escritor escritor;
+    // The kitchen printer of every station, when they share one folder;
+    // empty: each station has its own.
+    QString pastaCozinhaComum;
+    // The stations' clock (ticket file names come from it).
+    Relogio relogio;
 };
 
 struct ResultadoCarga
@@ -79,7 +90,9 @@ struct ResultadoCarga
     qint64 nsAteImpresso = 0; // from the start until the last ticket's answer came
 
     int itens() const;
+    // Of every item, in milliseconds.
     QList<double> msGravar() const;
+    QList<double> ms(qint64 ItemGravado::*parte) const;
 };
 
 // The numbers every station walks through, in order: tables of the map and

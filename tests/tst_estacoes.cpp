@@ -39,6 +39,26 @@ QStringList pdfs(const QString &pasta)
     return QDir(pasta).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
 }
 
+// What is wrong with an item's ticket: it came out in pasta, as a file that
+// shows the item's number, its product and quantity, and no other item.
+// Empty when nothing is.
+QString problemaNoTicket(const ItemGravado &i, const QString &pasta)
+{
+    if (!i.retornou || !i.impressao.ok())
+        return QStringLiteral("%1: não impresso: %2").arg(i.etiqueta, i.impressao.erro);
+    if (QFileInfo(i.impressao.arquivo).absolutePath() != QFileInfo(pasta).absoluteFilePath())
+        return QStringLiteral("%1: impresso em %2, e não em %3").arg(i.etiqueta, i.impressao.arquivo, pasta);
+    const QString texto = textoDoPdf(i.impressao.arquivo);
+    static const QRegularExpression qualquerEtiqueta(QStringLiteral("\\bE\\d{2}-\\d{4}\\b"));
+    const QRegularExpression linhaDoItem(
+        QStringLiteral("^\\s*%1 \\S.*\\s%2\\s*$").arg(QRegularExpression::escape(i.etiqueta), textoDaQuantidade(i.qtde)),
+        QRegularExpression::MultilineOption);
+    if (!texto.contains(QStringLiteral("PEDIDO MESA - %1").arg(i.mesa)) || !linhaDoItem.match(texto).hasMatch()
+        || texto.count(qualquerEtiqueta) != 1)
+        return QStringLiteral("%1 (mesa %2): o ticket %3 mostra:\n%4").arg(i.etiqueta).arg(i.mesa).arg(i.impressao.arquivo, texto);
+    return {};
+}
+
 } // namespace
 
 class TstEstacoes : public QObject
@@ -216,27 +236,55 @@ private slots:
     // and quantity, and no other item; no folder holds a ticket more.
     void cadaTicketMostraSeuItem()
     {
-        const QRegularExpression qualquerEtiqueta(QStringLiteral("\\bE\\d{2}-\\d{4}\\b"));
         QSet<QString> arquivos;
         for (const RelatorioEstacao &e : std::as_const(m_resultado.estacoes)) {
             for (const ItemGravado &i : e.itens) {
-                QVERIFY2(i.retornou && i.impressao.ok(), qPrintable(i.etiqueta + QStringLiteral(": ") + i.impressao.erro));
-                const QString pasta = i.cozinha ? e.pastaCozinha : e.pastaCaixa;
-                QCOMPARE(QFileInfo(i.impressao.arquivo).absolutePath(), QFileInfo(pasta).absoluteFilePath());
+                const QString problema = problemaNoTicket(i, i.cozinha ? e.pastaCozinha : e.pastaCaixa);
+                QVERIFY2(problema.isEmpty(), qPrintable(problema));
                 QVERIFY2(!arquivos.contains(i.impressao.arquivo), qPrintable(i.impressao.arquivo + QStringLiteral(" de dois itens")));
                 arquivos.insert(i.impressao.arquivo);
-
-                const QString texto = textoDoPdf(i.impressao.arquivo);
-                QVERIFY2(texto.contains(QStringLiteral("PEDIDO MESA - %1").arg(i.mesa)), qPrintable(i.etiqueta + QStringLiteral(":\n") + texto));
-                const QRegularExpression linhaDoItem(QStringLiteral("^\\s*%1 \\S.*\\s%2\\s*$")
-                                                         .arg(QRegularExpression::escape(i.etiqueta), textoDaQuantidade(i.qtde)),
-                                                     QRegularExpression::MultilineOption);
-                QVERIFY2(linhaDoItem.match(texto).hasMatch(), qPrintable(i.etiqueta + QStringLiteral(":\n") + texto));
-                QCOMPARE(texto.count(qualquerEtiqueta), 1);
             }
             QCOMPARE(pdfs(e.pastaCozinha).size() + pdfs(e.pastaCaixa).size(), e.itens.size());
         }
         QCOMPARE(arquivos.size(), kItens);
+    }
+
+    // The stations' kitchen printer is one folder they share (a pdf:
+    // folder on the network), and their tickets come in the same second
+    // (the clock held): each kitchen ticket is still a file of its own,
+    // none written over another station's.
+    void cozinhaCompartilhadaGuardaCadaTicket()
+    {
+        CRIAR_BANCO_OU_PULAR(banco, Motor::MariaDB, BaseEsquema::Loja);
+        prepararLoja(banco->conexao(), kEstacoes);
+        QTemporaryDir pasta;
+        PlanoCarga plano;
+        plano.loja = banco->config();
+        plano.pasta = pasta.path();
+        plano.estacoes = kEstacoes;
+        plano.itens = 400;
+        plano.pastaCozinhaComum = pasta.filePath(QStringLiteral("cozinha"));
+        plano.relogio = Relogio::fixo(QDateTime(QDate(2026, 12, 12), QTime(20, 30)));
+        const ResultadoCarga r = executarCarga(plano);
+
+        QHash<QString, QString> donoDoArquivo;
+        int naCozinha = 0;
+        for (const RelatorioEstacao &e : r.estacoes) {
+            QVERIFY2(e.erro.isEmpty(), qPrintable(QStringLiteral("estação %1: %2").arg(e.estacao).arg(e.erro)));
+            for (const ItemGravado &i : e.itens) {
+                if (!i.cozinha)
+                    continue;
+                ++naCozinha;
+                QVERIFY2(!donoDoArquivo.contains(i.impressao.arquivo),
+                         qPrintable(QStringLiteral("%1 e %2 foram dados como impressos no mesmo arquivo %3")
+                                        .arg(donoDoArquivo.value(i.impressao.arquivo), i.etiqueta, i.impressao.arquivo)));
+                donoDoArquivo.insert(i.impressao.arquivo, i.etiqueta);
+                const QString problema = problemaNoTicket(i, plano.pastaCozinhaComum);
+                QVERIFY2(problema.isEmpty(), qPrintable(problema));
+            }
+        }
+        QVERIFY(naCozinha > 0);
+        QCOMPARE(pdfs(plano.pastaCozinhaComum).size(), naCozinha);
     }
 };
 
