@@ -13,6 +13,7 @@
 #include "loc_produto.h"
 #include "mapa_mesas.h"
 #include "mesa_abertura.h"
+#include "teclado.h"
 #include "vuvavir.h"
 
 #include <QAction>
@@ -117,6 +118,7 @@ private slots:
         QCOMPARE(j.lb_hora->text(), QStringLiteral("21:30:05"));
         QCOMPARE(j.ed_total_vuvavir->valor(), 0.0);
         QVERIFY(j.pn_consumo->isEnabled() && j.pn_mesa->isEnabled());
+        QCOMPARE(j.mapa().botao(7)->imagem().cacheKey(), j.mapa().imgVerm().cacheKey()); // red at once
 
         // The pick is in the entry line: Enter in the quantity, Enter on
         // "Gravar".
@@ -129,6 +131,45 @@ private slots:
         QCOMPARE(j.ed_total_vuvavir->valor(), 9.9);
         QTRY_COMPARE(QDir(pastaPadrao()).entryList({QStringLiteral("*.pdf")}).size(), 1);
         QVERIFY(Mensagens::Teste::registro().isEmpty());
+    }
+
+    void caminhoDoPedidoPeloToque()
+    {
+        // The same road with the touch keypads and the mouse alone.
+        TfrmPrincipal &j = t.abrir(t.ambiente());
+        const auto tocar = [](TecladoToque *teclado, const QString &legendas) {
+            for (const QString &legenda : legendas.split(QLatin1Char(' '))) {
+                TeclaToque *tecla = teclado->tecla(legenda);
+                QVERIFY2(tecla, qPrintable(legenda));
+                QTest::mouseClick(tecla, Qt::LeftButton);
+            }
+        };
+        DirigirModal d;
+        // The keypads post their keys to the focused field: wait for them.
+        d.quando<TfrmVuvavir>([&](TfrmVuvavir *v) {
+            QTRY_VERIFY(v->EDIT1->hasFocus());
+            tocar(v->teclado, QStringLiteral("7 OK"));
+        });
+        d.quando<Tfrmmesa_abertura>([&](Tfrmmesa_abertura *a) {
+            QTRY_VERIFY(a->Edit1->hasFocus());
+            tocar(a->teclado, QStringLiteral("2 OK"));
+            QTRY_COMPARE(a->Edit2->text(), QStringLiteral("CARLOS EDUARDO"));
+            QTest::mouseClick(a->bt_confirmar, Qt::LeftButton);
+        });
+        d.quando<TfrmLoc_produto>([&](TfrmLoc_produto *l) {
+            QTRY_VERIFY(l->ed_loc->hasFocus());
+            tocar(l->teclado, QStringLiteral("C H O P Enter"));
+            QTRY_COMPARE(l->grid->rowCount(), 1);
+            QTRY_VERIFY(l->grid->hasFocus());
+            tocar(l->teclado, QStringLiteral("Enter")); // picks the first row
+        });
+        QTest::mouseClick(j.btn_comand, Qt::LeftButton);
+        QTRY_VERIFY2(d.ok(), qPrintable(d.falha()));
+        QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000020"));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(t.loja->valor(QStringLiteral("select cod_funcionario from r000001 where codigo = 7")).toString(), QStringLiteral("000002"));
+        QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 1);
+        QCOMPARE(j.ed_total_vuvavir->valor(), 9.9);
     }
 
     void numeroAbertoEncontradoDeNovo()

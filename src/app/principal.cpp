@@ -8,6 +8,7 @@
 #include "guarda.h"
 #include "itens_store.h"
 #include "mapa_mesas.h"
+#include "mesa_consumo.h"
 #include "mensagens.h"
 #include "mesas_store.h"
 #include "modulo.h"
@@ -61,6 +62,12 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
     for (BotaoGlow *comando : {btn_comand, bt_vuvavir})
         connect(comando, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_vuvavirClick));
     connect(Vuvavir1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::bt_vuvavirClick));
+    connect(bt_consumo, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_consumoClick));
+    // F6 only while "Consumo" can be pressed (a table is selected).
+    connect(Consumo1, &QAction::triggered, this, [this] {
+        if (bt_consumo->isEnabled())
+            guardar(this, [this] { bt_consumoClick(); });
+    });
     ligarLancamento();
 }
 
@@ -215,10 +222,11 @@ void TfrmPrincipal::timer_mesa_abertaTimer()
 
 void TfrmPrincipal::localiza_mesa(int mesa)
 {
-    // Table buttons are plain push buttons: the selected table is shown by
-    // the service panel, not on the map.
-    if (BotaoGlow *b = m_mapa->botao(mesa))
-        b->update();
+    // The number is open by now: its button shows the red pin at once
+    // rather than at the next refresh. The selection itself is shown by the
+    // service panel.
+    if (mesa <= MapaMesas::kLimiteBotoes)
+        m_mapa->marcar(mesa);
 }
 
 void TfrmPrincipal::mostrarCabecalho(const QString &rotulo, const CabecalhoMesa &cabecalho)
@@ -264,6 +272,26 @@ void TfrmPrincipal::bt_mesa_001Click(BotaoGlow *botao)
     pn_consumo->setEnabled(true);
     pn_mesa->setEnabled(true);
     ed_produto_codigo->setFocus();
+}
+
+void TfrmPrincipal::bt_consumoClick()
+{
+    timer_mesa_aberta.stop();
+    // Resumed on every way out, errors included.
+    const auto retomar = qScopeGuard([this] { timer_mesa_aberta.start(); });
+    const ContextoConsumo contexto{m_modulo->Conexao,
+                                   m_modulo->Conexao_PDV,
+                                   m_valores,
+                                   *m_impressao,
+                                   relogio(),
+                                   lb_mesa->text(),
+                                   lb_data->text(),
+                                   lb_hora->text(),
+                                   ed_total_vuvavir->valor(),
+                                   [this](int numero) { m_mapa->colocarNoGrid(numero); },
+                                   [this] { desmarca(); },
+                                   [this](double valor) { ed_total_vuvavir->setValor(valor); }};
+    TfrmMesa_consumo::executar(contexto, this);
 }
 
 void TfrmPrincipal::bt_cancelarClick()

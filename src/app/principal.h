@@ -71,6 +71,10 @@ public:
     void desmarca();
     void bt_cancelarClick();
 
+    // Consumption review (F6, "Consumo"): the map refresh pauses while it
+    // is open.
+    void bt_consumoClick();
+
     // Order pads.
     void bt_vuvavirClick();
 

@@ -52,19 +52,22 @@ DialogoToque::DialogoToque(const QString &caption, const QString &tituloFaixa, Q
     resize(tamanhoDesenho);
     const int altura = alturaFaixa(faixa);
     const bool escura = faixa == Faixa::Escura;
-    setProperty("faixa", escura ? QStringLiteral("escura") : QStringLiteral("laranja"));
-    setStyleSheet(QStringLiteral(
-        "DialogoToque { background: #3c3f42; }"
-        "QLabel#lbTitulo { color: white; background: %1; }"
-        "QPushButton#AdvMetroButton3 { color: white; background: transparent; border: none; }"
-        "QPushButton#AdvMetroButton3:pressed { background: rgba(0, 0, 0, 60); }")
-                      .arg(escura ? QStringLiteral("#25282b") : QStringLiteral("#f28a1c")));
+    // The frame's own look is set on its widgets, not as a style sheet of
+    // the dialog: the dialog's style sheet is the dialog's own (set once;
+    // Qt leaves children unstyled when a window's sheet is replaced after
+    // they were polished).
+    setAutoFillBackground(true);
+    QPalette fundo = palette();
+    fundo.setColor(QPalette::Window, QColor(0x3c, 0x3f, 0x42));
+    setPalette(fundo);
 
     m_titulo = new QLabel(tituloFaixa, this);
     m_titulo->setObjectName(QStringLiteral("lbTitulo"));
     m_titulo->setGeometry(0, 0, tamanhoDesenho.width(), altura);
     m_titulo->setFont(fonteTela(escura ? 22 : 18, true));
     m_titulo->setAlignment(Qt::AlignCenter);
+    m_titulo->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; }")
+                                .arg(escura ? QStringLiteral("#25282b") : QStringLiteral("#f28a1c")));
 
     if (escura) {
         m_botaoTitulo = new BotaoVoltar(this);
@@ -78,6 +81,8 @@ DialogoToque::DialogoToque(const QString &caption, const QString &tituloFaixa, Q
         m_botaoTitulo->setFocusPolicy(Qt::NoFocus);
         m_botaoTitulo->setAutoDefault(false);
         m_botaoTitulo->setToolTip(QStringLiteral("Fechar"));
+        m_botaoTitulo->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none; }"
+                                                    "QPushButton:pressed { background: rgba(0, 0, 0, 60); }"));
     }
     connect(m_botaoTitulo, &QPushButton::clicked, this, [this] { fecharPeloTitulo(); });
 
@@ -107,10 +112,14 @@ void DialogoToque::showEvent(QShowEvent *evento)
         m_medido = true;
         m_escala = new EscalaProporcional(this, m_tamanhoDesenho);
         m_escala->capturar();
-        const QWidget *dono = parentWidget() ? parentWidget()->window() : nullptr;
-        const double fator = dono ? std::min(double(dono->width()) / kTelaDesenho.width(),
-                                             double(dono->height()) / kTelaDesenho.height())
-                                  : 1.0;
+        // In proportion to the main window, also for a dialog opened over
+        // another dialog.
+        const QWidget *principal = parentWidget() ? parentWidget()->window() : nullptr;
+        while (principal && principal->parentWidget())
+            principal = principal->parentWidget()->window();
+        const double fator = principal ? std::min(double(principal->width()) / kTelaDesenho.width(),
+                                                  double(principal->height()) / kTelaDesenho.height())
+                                       : 1.0;
         if (fator > 0 && std::abs(fator - 1.0) > 0.01)
             resize(int(std::lround(m_tamanhoDesenho.width() * fator)), int(std::lround(m_tamanhoDesenho.height() * fator)));
     }

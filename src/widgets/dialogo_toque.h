@@ -49,8 +49,8 @@ public:
     QSize tamanhoDesenho() const { return m_tamanhoDesenho; }
 
     void setEscFecha(bool fecha) { m_escFecha = fecha; }
-    // Adds the dialog's own rules to the frame's style sheet.
-    void acrescentarEstilo(const QString &regras) { setStyleSheet(styleSheet() + regras); }
+    // The dialog's own style sheet; set it once, before showing.
+    void acrescentarEstilo(const QString &regras) { setStyleSheet(regras); }
 
 protected:
     // The title band's button; closes without a result by default.

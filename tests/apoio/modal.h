@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -76,9 +77,15 @@ private:
             // From its own timer: an action that opens the next modal window
             // blocks there, and this timer must go on watching for it.
             QPointer<QWidget> alvo(modal);
-            QTimer::singleShot(0, modal, [acao = passo.acao, alvo] {
+            QTimer::singleShot(0, modal, [this, acao = passo.acao, alvo] {
                 if (alvo)
                     acao(alvo);
+                // A check that failed inside the action leaves its window
+                // open: close everything rather than hang the test.
+                if (QTest::currentTestFailed()) {
+                    registrar(QStringLiteral("uma verificação falhou dentro da janela modal"));
+                    fecharTudo();
+                }
             });
             return;
         }
