@@ -9,6 +9,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -64,10 +68,16 @@ ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const Desti
         const QString nome = pasta.filePath(QStringLiteral("%1_%2.pdf").arg(momento).arg(n, 3, 10, QLatin1Char('0')));
         if (QFile::exists(nome))
             continue;
-        if (QFile::rename(temporario.fileName(), nome)) {
-            temporario.setAutoRemove(false);
-            return {ResultadoImpressao::Estado::Impresso, {}, nome};
-        }
+        // A hard link takes the name atomically and fails when another job
+        // (of this station or another) took it meanwhile; a rename would
+        // replace that job's ticket.
+        const QByteArray de = QFile::encodeName(temporario.fileName());
+        const QByteArray para = QFile::encodeName(nome);
+        if (::link(de.constData(), para.constData()) == 0)
+            return {ResultadoImpressao::Estado::Impresso, {}, nome}; // the temporary name goes with temporario
+        if (errno != EEXIST)
+            return falha(destino, QStringLiteral("o arquivo não pôde ser gravado em %1 (%2).")
+                                      .arg(QDir::toNativeSeparators(destino.pasta), QString::fromLocal8Bit(std::strerror(errno))));
     }
     return falha(destino, QStringLiteral("nenhum nome de arquivo livre em %1.").arg(QDir::toNativeSeparators(destino.pasta)));
 }
