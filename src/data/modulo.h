@@ -26,6 +26,8 @@ QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCa
 // and the scale device.
 class TfrmModulo : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit TfrmModulo(OpcoesBanco opcoes = {}, AbridorConexao abridor = abrirConexaoQt, QObject *parent = nullptr);
     ~TfrmModulo() override;

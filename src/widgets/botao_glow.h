@@ -8,6 +8,8 @@
 // number) and the function buttons (99) do.
 class BotaoGlow : public QPushButton
 {
+    Q_OBJECT
+
 public:
     explicit BotaoGlow(const QString &texto, QWidget *parent = nullptr);
 

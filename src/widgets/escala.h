@@ -16,6 +16,8 @@ inline constexpr QSize kTelaDesenho{1391, 894};
 // the real size of the root widget.
 class EscalaProporcional : public QObject
 {
+    Q_OBJECT
+
 public:
     EscalaProporcional(QWidget *raiz, QSize design);
 

@@ -9,6 +9,8 @@
 // takes the focus, so the field being typed into keeps it.
 class TeclaToque : public QPushButton
 {
+    Q_OBJECT
+
 public:
     // tecla: the Qt::Key code; texto: what the key types (upper case for
     // letters), empty for keys that type nothing (backspace, Enter...).
@@ -35,6 +37,8 @@ private:
 // with a physical keyboard.
 class TecladoToque : public QWidget
 {
+    Q_OBJECT
+
 public:
     // Numerico: 0-9, "←", "Limpar", "OK".
     // Completo: digits, QWERTY letters with Ç and the Portuguese accented
