@@ -3,16 +3,24 @@
 #include <QString>
 
 // Where a print job goes: the printer that stands for "Default", a printer
-// named by the station, or a folder that receives each job as a new PDF file
-// (a name of the form "pdf:DIR").
+// named by the station, a folder that receives each job as a new PDF file
+// (a name of the form "pdf:DIR"), or a thermal printer spoken to in ESC/POS
+// without a driver: "escpos://HOST[:PORT]" (raw TCP, port 9100 when
+// omitted; "[::1]:9100" for IPv6) or "escpos:DEVICE" (/dev/usb/lp0, a
+// serial port).
 struct DestinoImpressao
 {
-    enum class Tipo { Padrao, Nomeada, Pdf };
+    enum class Tipo { Padrao, Nomeada, Pdf, EscPosRede, EscPosDispositivo };
+    static constexpr int kPortaEscPos = 9100;
     Tipo tipo = Tipo::Padrao;
-    QString nome;  // printer name (Nomeada)
-    QString pasta; // folder (Pdf)
+    QString nome;     // printer name (Nomeada)
+    QString pasta;    // folder (Pdf)
+    QString endereco; // host (EscPosRede) or device file (EscPosDispositivo)
+    int porta = 0;    // EscPosRede
 
     static DestinoImpressao deNome(const QString &nome);
+    // The name deNome reads back into this target ("" for Padrao).
+    QString paraNome() const;
     QString descricao() const;
 
     // The target a Padrao stands for on this station: nomePadrao (the

@@ -1,5 +1,7 @@
 #include "servico_impressao.h"
 
+#include "escpos.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QBuffer>
@@ -112,7 +114,9 @@ QString chaveDoDestino(const DestinoImpressao &d)
     case DestinoImpressao::Tipo::Nomeada:
         return QStringLiteral("impressora:") + d.nome;
     case DestinoImpressao::Tipo::Pdf:
-        return QStringLiteral("pdf:") + d.pasta;
+    case DestinoImpressao::Tipo::EscPosRede:
+    case DestinoImpressao::Tipo::EscPosDispositivo:
+        return d.paraNome();
     }
     return {};
 }
@@ -128,11 +132,22 @@ QString textoDoPrazo(int ms)
 
 ResultadoImpressao imprimirNoDestino(const DocumentoImpresso &documento, const DestinoImpressao &destino)
 {
+    return imprimirComPrazos(documento, destino, PrazosEscPos{});
+}
+
+ResultadoImpressao imprimirComPrazos(const DocumentoImpresso &documento, const DestinoImpressao &destino,
+                                     const PrazosEscPos &prazos)
+{
     // An empty PDF or spool job would pass for a printed ticket.
     if (documento.paginas.isEmpty())
         return falha(destino, QStringLiteral("o documento não tem páginas."));
     if (destino.tipo == DestinoImpressao::Tipo::Pdf)
         return imprimirEmPdf(documento, destino);
+    if (destino.tipo == DestinoImpressao::Tipo::EscPosRede || destino.tipo == DestinoImpressao::Tipo::EscPosDispositivo) {
+        if (const QString motivo = enviarEscPos(EscPos::documento(documento), destino, prazos); !motivo.isEmpty())
+            return falha(destino, motivo);
+        return {ResultadoImpressao::Estado::Impresso, {}, {}};
+    }
     return imprimirNaImpressora(documento, destino);
 }
 

@@ -2,6 +2,7 @@
 
 #include "destino_impressao.h"
 #include "documento_impresso.h"
+#include "envio_escpos.h"
 
 #include <QHash>
 #include <QObject>
@@ -28,7 +29,11 @@ struct ResultadoImpressao
 // device: writes a new PDF in a pdf: folder (created if missing, earlier
 // files never overwritten) or spools to a printer, which must exist. A
 // Padrao target here means the system's default printer (resolve first).
+// An escpos target gets the pages as ESC/POS text (EscPos::documento).
 ResultadoImpressao imprimirNoDestino(const DocumentoImpresso &documento, const DestinoImpressao &destino);
+// The same with the thermal printers' waiting times given.
+ResultadoImpressao imprimirComPrazos(const DocumentoImpresso &documento, const DestinoImpressao &destino,
+                                     const PrazosEscPos &prazos);
 
 // Prints without making the operator wait: imprimir returns at once, the
 // device work runs on a worker thread per target (a hung printer holds back

@@ -1,0 +1,3 @@
+# Thermal printers spoken to in ESC/POS, and the outbox of tickets that did
+# not print.
+vuvavir_teste(tst_escpos LIBS vuvavir_reports)

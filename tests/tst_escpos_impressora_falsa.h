@@ -1,0 +1,190 @@
+#pragma once
+
+// A thermal printer for tests: a TCP listener on loopback (or the master
+// side of a pseudo-terminal for the device form) on its own thread. It
+// records every byte it is sent apart from status requests (DLE EOT n),
+// which it answers as its state says.
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+class ImpressoraFalsa
+{
+public:
+    enum class Estado { Pronta, SemPapel, TampaAberta, Muda };
+    enum class Forma { Rede, Terminal };
+
+    explicit ImpressoraFalsa(Forma forma = Forma::Rede) : m_forma(forma)
+    {
+        if (forma == Forma::Rede) {
+            ligar();
+        } else {
+            m_mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (m_mestre >= 0 && ::grantpt(m_mestre) == 0 && ::unlockpt(m_mestre) == 0)
+                m_dispositivo = QString::fromLocal8Bit(::ptsname(m_mestre));
+            // Keeps the master readable between jobs (no EIO when the last
+            // user of the terminal closes it).
+            m_escravo = ::open(m_dispositivo.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+            termios modo{};
+            if (m_escravo >= 0 && ::tcgetattr(m_escravo, &modo) == 0) {
+                ::cfmakeraw(&modo); // no echo of the status answers
+                ::tcsetattr(m_escravo, TCSANOW, &modo);
+            }
+        }
+        m_thread = std::thread([this] { laco(); });
+    }
+    ~ImpressoraFalsa()
+    {
+        m_fim = true;
+        m_thread.join();
+        desligar();
+        for (int fd : {m_mestre, m_escravo})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // The printer's name for the program.
+    QString nome() const
+    {
+        return m_forma == Forma::Rede ? QStringLiteral("escpos://127.0.0.1:%1").arg(m_porta.load())
+                                      : QStringLiteral("escpos:") + m_dispositivo;
+    }
+    void definirEstado(Estado e) { m_estado = e; }
+
+    // Switched off: connections are refused (the port stays reserved).
+    void desligar()
+    {
+        const std::lock_guard trava(m_mutex);
+        if (m_ouvinte >= 0)
+            ::close(m_ouvinte);
+        m_ouvinte = -1;
+    }
+    bool ligar()
+    {
+        const std::lock_guard trava(m_mutex);
+        if (m_ouvinte >= 0)
+            return true;
+        m_ouvinte = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int sim = 1;
+        ::setsockopt(m_ouvinte, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(m_porta.load()));
+        if (::bind(m_ouvinte, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_ouvinte, 8) != 0)
+            return false;
+        socklen_t t = sizeof a;
+        ::getsockname(m_ouvinte, reinterpret_cast<sockaddr *>(&a), &t);
+        m_porta = ntohs(a.sin_port);
+        return true;
+    }
+
+    QByteArray recebido() const
+    {
+        const std::lock_guard trava(m_mutex);
+        return m_recebido;
+    }
+    void limpar()
+    {
+        const std::lock_guard trava(m_mutex);
+        m_recebido.clear();
+    }
+    int conexoes() const { return m_conexoes; }
+    int pedidosDeEstado() const { return m_pedidosEstado; }
+
+private:
+    void laco()
+    {
+        int cliente = m_forma == Forma::Terminal ? m_mestre : -1;
+        QByteArray pendente; // a status request split between reads
+        while (!m_fim) {
+            int ouvinte;
+            {
+                const std::lock_guard trava(m_mutex);
+                ouvinte = m_ouvinte;
+            }
+            pollfd p[2] = {{cliente, POLLIN, 0}, {m_forma == Forma::Rede && cliente < 0 ? ouvinte : -1, POLLIN, 0}};
+            if (::poll(p, 2, 20) <= 0)
+                continue;
+            if (p[1].revents & POLLIN) {
+                cliente = ::accept(ouvinte, nullptr, nullptr);
+                if (cliente >= 0)
+                    ++m_conexoes;
+                continue;
+            }
+            if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buf[4096];
+            const ssize_t n = ::read(cliente, buf, sizeof buf);
+            if (n <= 0) {
+                if (m_forma == Forma::Rede) {
+                    ::close(cliente);
+                    cliente = -1;
+                }
+                continue;
+            }
+            pendente.append(buf, n);
+            QByteArray dados;
+            qsizetype i = 0;
+            for (; i < pendente.size(); ++i) {
+                if (pendente.at(i) == 0x10 && i + 1 < pendente.size() && pendente.at(i + 1) == 0x04) {
+                    if (i + 2 >= pendente.size())
+                        break;
+                    ++m_pedidosEstado;
+                    responder(cliente, pendente.at(i + 2));
+                    i += 2;
+                    continue;
+                }
+                if (pendente.at(i) == 0x10 && i + 1 == pendente.size())
+                    break;
+                dados.append(pendente.at(i));
+            }
+            pendente = pendente.mid(i);
+            const std::lock_guard trava(m_mutex);
+            m_recebido.append(dados);
+        }
+        if (m_forma == Forma::Rede && cliente >= 0)
+            ::close(cliente);
+    }
+
+    void responder(int fd, char n)
+    {
+        const Estado e = m_estado;
+        if (e == Estado::Muda)
+            return;
+        char r = 0x12;
+        if (n == 2 && e == Estado::TampaAberta)
+            r |= 0x04;
+        if (n == 2 && e == Estado::SemPapel)
+            r |= 0x20;
+        if (n == 4 && e == Estado::SemPapel)
+            r |= 0x60;
+        [[maybe_unused]] const ssize_t w = ::write(fd, &r, 1);
+    }
+
+    Forma m_forma;
+    mutable std::mutex m_mutex;
+    int m_ouvinte = -1;
+    int m_mestre = -1;
+    int m_escravo = -1;
+    QString m_dispositivo;
+    std::atomic<int> m_porta{0};
+    std::atomic<Estado> m_estado{Estado::Pronta};
+    std::atomic<bool> m_fim{false};
+    std::atomic<int> m_conexoes{0};
+    std::atomic<int> m_pedidosEstado{0};
+    QByteArray m_recebido;
+    std::thread m_thread;
+};

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""A network thermal printer for trying Vuvavir without one.
+
+Listens for raw ESC/POS on TCP (port 9100 by default), answers the status
+requests (DLE EOT n) the way a printer does, and writes each ticket it
+receives to the screen as text (CP860), with a line where the paper is cut.
+
+While it runs, type a command and Enter:
+  d  switch off (connections refused)     l  switch on
+  p  out of paper                          t  cover open
+  m  mute (accepts, never answers)         n  normal (paper in, cover shut)
+  q  quit
+
+Usage: tools/impressora_termica.py [--porta 9100] [--host 127.0.0.1] [--desligada]
+Then name it in the program as escpos://127.0.0.1:9100.
+"""
+import argparse
+import re
+import selectors
+import socket
+import sys
+
+ESTADOS = {"n": "pronta", "p": "sem papel", "t": "tampa aberta", "m": "muda"}
+
+
+def resposta(estado, n):
+    r = 0x12
+    if n == 2 and estado == "tampa aberta":
+        r |= 0x04
+    if n == 2 and estado == "sem papel":
+        r |= 0x20
+    if n == 4 and estado == "sem papel":
+        r |= 0x60
+    return bytes([r])
+
+
+def texto_do_ticket(dados):
+    """ESC/POS to readable text: commands dropped, double size marked."""
+    saida = []
+    i = 0
+    while i < len(dados):
+        c = dados[i]
+        if c == 0x1B and i + 1 < len(dados):
+            cmd = dados[i + 1]
+            if cmd == ord("@"):
+                i += 2
+                continue
+            if cmd == ord("!") and i + 2 < len(dados):
+                saida.append("**" if dados[i + 2] & 0x30 else "")
+                i += 3
+                continue
+            i += 3
+            continue
+        if c == 0x1D and i + 1 < len(dados) and dados[i + 1] == ord("V"):
+            saida.append("\n" + "-" * 20 + " corte " + "-" * 20 + "\n")
+            i += 4 if i + 2 < len(dados) and dados[i + 2] in (65, 66) else 3
+            continue
+        saida.append(bytes([c]).decode("cp860"))
+        i += 1
+    texto = "".join(saida)
+    return re.sub(r"\*\*(.*?)\*\*", r"\1 (grande)", texto)
+
+
+class Impressora:
+    def __init__(self, host, porta, ligada):
+        self.host, self.porta = host, porta
+        self.estado = "pronta"
+        self.sel = selectors.DefaultSelector()
+        self.ouvinte = None
+        self.clientes = {}
+        self.sel.register(sys.stdin, selectors.EVENT_READ, "teclado")
+        if ligada:
+            self.ligar()
+        else:
+            print(f"Impressora DESLIGADA (porta {porta}); 'l' + Enter liga.", flush=True)
+
+    def ligar(self):
+        if self.ouvinte:
+            return
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind((self.host, self.porta))
+        s.listen(8)
+        s.setblocking(False)
+        self.ouvinte = s
+        self.sel.register(s, selectors.EVENT_READ, "ouvinte")
+        print(f"Impressora LIGADA em escpos://{self.host}:{self.porta} ({self.estado})", flush=True)
+
+    def desligar(self):
+        if not self.ouvinte:
+            return
+        self.sel.unregister(self.ouvinte)
+        self.ouvinte.close()
+        self.ouvinte = None
+        for c in list(self.clientes):
+            self.fechar(c)
+        print("Impressora DESLIGADA: conexões recusadas.", flush=True)
+
+    def fechar(self, c):
+        dados = self.clientes.pop(c)
+        self.sel.unregister(c)
+        c.close()
+        if dados:
+            print(texto_do_ticket(bytes(dados)), flush=True)
+
+    def ler(self, c):
+        try:
+            bloco = c.recv(4096)
+        except OSError:
+            bloco = b""
+        if not bloco:
+            self.fechar(c)
+            return
+        buf = self.clientes[c]
+        buf.extend(bloco)
+        # Status requests are answered and taken out of the ticket.
+        while True:
+            k = buf.find(b"\x10\x04")
+            if k < 0 or k + 2 >= len(buf):
+                break
+            n = buf[k + 2]
+            del buf[k : k + 3]
+            if self.estado != "muda":
+                c.sendall(resposta(self.estado, n))
+
+    def comando(self, linha):
+        linha = linha.strip().lower()
+        if linha == "d":
+            self.desligar()
+        elif linha == "l":
+            self.ligar()
+        elif linha in ESTADOS:
+            self.estado = ESTADOS[linha]
+            print(f"Estado: {self.estado}", flush=True)
+        elif linha == "q":
+            return False
+        elif linha:
+            print(__doc__.split("While it runs,")[1].split("Usage")[0], flush=True)
+        return True
+
+    def rodar(self):
+        while True:
+            for chave, _ in self.sel.select():
+                if chave.data == "teclado":
+                    linha = sys.stdin.readline()
+                    if not linha:  # no terminal (run in the background): commands off
+                        self.sel.unregister(sys.stdin)
+                    elif not self.comando(linha):
+                        return
+                elif chave.data == "ouvinte":
+                    c, _ = self.ouvinte.accept()
+                    c.setblocking(True)
+                    self.clientes[c] = bytearray()
+                    self.sel.register(c, selectors.EVENT_READ, "cliente")
+                else:
+                    self.ler(chave.fileobj)
+
+
+def main():
+    p = argparse.ArgumentParser(description="Impressora térmica de rede (ESC/POS) para testes.")
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--porta", type=int, default=9100)
+    p.add_argument("--desligada", action="store_true", help="começa desligada")
+    a = p.parse_args()
+    try:
+        Impressora(a.host, a.porta, not a.desligada).rodar()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
