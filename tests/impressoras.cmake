@@ -1,3 +1,4 @@
 # Thermal printers spoken to in ESC/POS, and the outbox of tickets that did
 # not print.
 vuvavir_teste(tst_escpos LIBS vuvavir_reports)
+vuvavir_teste(tst_pendentes LIBS vuvavir_reports)

@@ -151,6 +151,17 @@ QString enviarPelaRede(const QByteArray &bytes, const DestinoImpressao &destino,
             ::close(fd);
             continue;
         }
+        // On loopback, a port nobody listens on can connect the socket to
+        // itself (same local and remote port): that is no printer.
+        sockaddr_storage local{}, remoto{};
+        socklen_t tl = sizeof local, tr = sizeof remoto;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &tl) == 0
+            && ::getpeername(fd, reinterpret_cast<sockaddr *>(&remoto), &tr) == 0 && tl == tr
+            && std::memcmp(&local, &remoto, tl) == 0) {
+            ::close(fd);
+            erro = QStringLiteral("a conexão foi recusada (impressora desligada ou porta errada?).");
+            continue;
+        }
         soquete.fd = fd;
         break;
     }

@@ -156,6 +156,7 @@ struct ServicoImpressao::Trabalho
     quint64 id = 0;
     DocumentoImpresso documento;
     DestinoImpressao destino;
+    Retorno aoFim;
 };
 
 // The jobs of one target, shared by the service and its worker thread.
@@ -217,6 +218,12 @@ ServicoImpressao::~ServicoImpressao()
 
 void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno)
 {
+    imprimir(std::move(documento), destino, contexto, std::move(retorno), Retorno());
+}
+
+void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno,
+                                Retorno aoFim)
+{
     const DestinoImpressao real = resolver(destino);
     const quint64 id = m_proximoId++;
     m_pendentes.insert(id, {contexto ? contexto : this, std::move(retorno), real});
@@ -230,7 +237,7 @@ void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpres
     }
     {
         const std::lock_guard trava(t->fila->mutex);
-        t->fila->trabalhos.push_back({id, std::move(documento), real});
+        t->fila->trabalhos.push_back({id, std::move(documento), real, std::move(aoFim)});
     }
     t->fila->sinal.notify_all();
 
@@ -267,6 +274,13 @@ void ServicoImpressao::trabalhar(std::shared_ptr<Fila> fila, std::shared_ptr<Can
             fila->trabalhos.pop_front();
         }
         const ResultadoImpressao r = executar(escritor, t.documento, t.destino);
+        if (t.aoFim) {
+            try {
+                t.aoFim(r);
+            } catch (...) {
+                qWarning("Falha ao registrar o resultado da impressão %llu.", t.id);
+            }
+        }
         const std::lock_guard trava(canal->mutex);
         if (ServicoImpressao *s = canal->servico) {
             const quint64 id = t.id;

@@ -61,6 +61,12 @@ public:
     // SemResposta once the answer time has passed (a late result is then
     // only logged).
     void imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno);
+    // aoFim also runs once, on the worker thread, as soon as the device
+    // answers: after the answer time has passed, and after the service has
+    // gone too. For bookkeeping that must follow the device's own result
+    // (the outbox of tickets not printed).
+    void imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno,
+                  Retorno aoFim);
     void imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, Retorno retorno)
     {
         imprimir(std::move(documento), destino, this, std::move(retorno));
