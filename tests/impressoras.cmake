@@ -2,3 +2,5 @@
 # not print.
 vuvavir_teste(tst_escpos LIBS vuvavir_reports)
 vuvavir_teste(tst_pendentes LIBS vuvavir_reports)
+# The outbox on the main window (button, list, its two actions).
+vuvavir_teste(tst_pendentes_janela LIBS vuvavir_app vuvavir_testes_janelas)

@@ -1,6 +1,7 @@
 #include "principal.h"
 
 #include "apoio_store.h"
+#include "aviso_pendentes.h"
 #include "cabecalho_mesa.h"
 #include "config_balanca.h"
 #include "conversoes.h"
@@ -13,6 +14,7 @@
 #include "mesas_store.h"
 #include "modulo.h"
 #include "parametros_store.h"
+#include "pedidos_pendentes.h"
 #include "senha.h"
 #include "servico_impressao.h"
 
@@ -45,6 +47,7 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
     montarTela();
     m_mapa = new MapaMesas(this);
     m_impressao = new ServicoImpressao(m_ambiente.impressoraPadrao, this);
+    m_pendentes = new AvisoPendentes(*m_impressao, PedidosPendentes::pastaPadrao(), this);
     m_escala = new EscalaProporcional(this, kTamanhoDesenho);
     m_escala->capturar();
 

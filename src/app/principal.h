@@ -23,6 +23,8 @@ class ServicoImpressao;
 struct Produto;
 struct CabecalhoMesa;
 class GravacaoConsumo;
+class AvisoPendentes;
+struct ItemNovo;
 
 // The main window: table map and ordering screen. It owns the widgets and
 // the order of the steps of each handler; the SQL lives in the stores.
@@ -42,6 +44,8 @@ public:
     const AmbientePrincipal &ambiente() const { return m_ambiente; }
     const Relogio &relogio() const { return m_ambiente.relogio; }
     ServicoImpressao &impressao() { return *m_impressao; }
+    // Kitchen tickets that did not print: the outbox and its button.
+    AvisoPendentes &pendentes() { return *m_pendentes; }
 
     static QString zerarcodigo(const QString &codigo, int qtde);
 
@@ -126,7 +130,7 @@ private:
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
     GravacaoConsumo gravacao();
-    void imprimirTicketCozinha(const QString &mesa, const QString &codProduto, const QVariant &codigoItem);
+    void imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem);
     int mesaSelecionada() const;
 
     AmbientePrincipal m_ambiente;
@@ -135,6 +139,7 @@ private:
     EscalaProporcional *m_escala = nullptr;
     MapaMesas *m_mapa = nullptr;
     ServicoImpressao *m_impressao = nullptr;
+    AvisoPendentes *m_pendentes = nullptr;
     bool m_falhaNoRefresh = false; // the refresh error was shown once already
     bool m_mostrada = false;
     bool m_encerrando = false;

@@ -3,6 +3,7 @@
 // for the selected table and sends its kitchen ticket.
 #include "principal.h"
 
+#include "aviso_pendentes.h"
 #include "botao_glow.h"
 #include "convencoes.h"
 #include "conversoes.h"
@@ -16,6 +17,7 @@
 #include "mensagens.h"
 #include "modulo.h"
 #include "produtos_store.h"
+#include "reenvio_pedidos.h"
 #include "servico_impressao.h"
 
 #include <QEvent>
@@ -237,7 +239,7 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     const QString mesa = lb_mesa->text();
     limparLinha(LimpezaLinha::Gravado);
 
-    imprimirTicketCozinha(mesa, item.codProduto, codigo);
+    imprimirTicketCozinha(mesa, item, codigo);
 }
 
 GravacaoConsumo TfrmPrincipal::gravacao()
@@ -245,22 +247,33 @@ GravacaoConsumo TfrmPrincipal::gravacao()
     return GravacaoConsumo(*m_modulo, *m_impressao, relogio());
 }
 
-void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const QString &codProduto, const QVariant &codigoItem)
+void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem)
 {
     const auto avisar = [this](const QString &texto) {
         Mensagens::mostrar(this, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
     };
     GravacaoConsumo::Ticket ticket;
     try {
-        ticket = gravacao().ticket(mesa, codProduto, codigoItem);
+        ticket = gravacao().ticket(mesa, item.codProduto, codigoItem);
     } catch (const ErroVuvavir &e) {
         avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + e.texto());
         return;
     }
-    m_impressao->imprimir(std::move(ticket.documento), ticket.destino, this, [avisar](const ResultadoImpressao &r) {
+    // Through the outbox: a ticket that does not print is kept and tried again.
+    PedidoPendente pedido;
+    pedido.mesa = mesa;
+    pedido.produto = item.produto;
+    pedido.qtde = item.qtde;
+    pedido.momento = ticket.documento.momento;
+    pedido.documento = std::move(ticket.documento);
+    m_pendentes->reenvio().enviar(std::move(pedido), ticket.destino, this, [avisar](const ResultadoImpressao &r) {
         if (r.estado == ResultadoImpressao::Estado::SemResposta)
-            avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu.\n") + r.erro);
+            avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu. "
+                                  "Se ela recusar o pedido, ele fica em \"pedidos não impressos\" e será impresso de novo.\n")
+                   + r.erro);
         else if (!r.ok())
-            avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + r.erro);
+            avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso. O pedido foi guardado "
+                                  "e será impresso de novo automaticamente (veja \"pedidos não impressos\").\n")
+                   + r.erro);
     });
 }
