@@ -151,6 +151,9 @@ private Q_SLOTS:
         QCOMPARE(p.momento, kGravado);
         QCOMPARE(p.impressora, impressora.nome());
         QVERIFY2(p.motivo.contains(motivo), qPrintable(p.motivo));
+        // The printer has its own column: the reason alone.
+        QVERIFY2(!p.motivo.contains(p.descricaoImpressora), qPrintable(p.motivo));
+        QCOMPARE(p.descricaoImpressora, DestinoImpressao::deNome(impressora.nome()).descricao());
         QCOMPARE(p.tentativas, 1);
         QVERIFY(p.proximaTentativa >= antes.addSecs(5));
         QVERIFY(p.proximaTentativa <= QDateTime::currentDateTimeUtc().addSecs(5));

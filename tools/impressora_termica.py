@@ -10,6 +10,7 @@ While it runs, type a command and Enter:
   p  out of paper                          t  cover open
   m  mute (accepts, never answers)         n  normal (paper in, cover shut)
   q  quit
+Without a terminal, SIGUSR1 switches it off and on:  kill -USR1 PID
 
 Usage: tools/impressora_termica.py [--porta 9100] [--host 127.0.0.1] [--desligada]
 Then name it in the program as escpos://127.0.0.1:9100.
@@ -17,6 +18,7 @@ Then name it in the program as escpos://127.0.0.1:9100.
 import argparse
 import re
 import selectors
+import signal
 import socket
 import sys
 
@@ -37,6 +39,7 @@ def resposta(estado, n):
 def texto_do_ticket(dados):
     """ESC/POS to readable text: commands dropped, double size marked."""
     saida = []
+    grande = False
     i = 0
     while i < len(dados):
         c = dados[i]
@@ -46,7 +49,10 @@ def texto_do_ticket(dados):
                 i += 2
                 continue
             if cmd == ord("!") and i + 2 < len(dados):
-                saida.append("**" if dados[i + 2] & 0x30 else "")
+                novo = bool(dados[i + 2] & 0x30)
+                if novo != grande:
+                    saida.append("**")
+                    grande = novo
                 i += 3
                 continue
             i += 3
@@ -58,7 +64,7 @@ def texto_do_ticket(dados):
         saida.append(bytes([c]).decode("cp860"))
         i += 1
     texto = "".join(saida)
-    return re.sub(r"\*\*(.*?)\*\*", r"\1 (grande)", texto)
+    return re.sub(r"\*\*(.*?)\*\*", r"\1  [letra dupla]", texto)
 
 
 class Impressora:
@@ -68,7 +74,12 @@ class Impressora:
         self.sel = selectors.DefaultSelector()
         self.ouvinte = None
         self.clientes = {}
-        self.sel.register(sys.stdin, selectors.EVENT_READ, "teclado")
+        self.alternar = False
+        try:
+            self.sel.register(sys.stdin, selectors.EVENT_READ, "teclado")
+        except (PermissionError, ValueError, OSError):
+            print("Sem teclado: use  kill -USR1 PID  para desligar/ligar.", flush=True)
+        signal.signal(signal.SIGUSR1, lambda *_: setattr(self, "alternar", True))
         if ligada:
             self.ligar()
         else:
@@ -140,7 +151,10 @@ class Impressora:
 
     def rodar(self):
         while True:
-            for chave, _ in self.sel.select():
+            if self.alternar:
+                self.alternar = False
+                self.desligar() if self.ouvinte else self.ligar()
+            for chave, _ in self.sel.select(timeout=0.2):
                 if chave.data == "teclado":
                     linha = sys.stdin.readline()
                     if not linha:  # no terminal (run in the background): commands off

@@ -41,7 +41,7 @@ TfrmPedidosNaoImpressos::TfrmPedidosNaoImpressos(ReenvioPedidos &reenvio, QWidge
     grade->verticalHeader()->hide();
     grade->verticalHeader()->setDefaultSectionSize(40);
     grade->setWordWrap(false);
-    const int larguras[Colunas] = {70, 230, 70, 80, 200, 0};
+    const int larguras[Colunas] = {60, 220, 60, 90, 270, 0};
     for (int c = 0; c < Motivo; ++c)
         grade->setColumnWidth(c, larguras[c]);
     grade->horizontalHeader()->setStretchLastSection(true);

@@ -26,17 +26,25 @@ void ReenvioPedidos::iniciar(int intervaloMs)
     atualizar();
 }
 
-ServicoImpressao::Retorno ReenvioPedidos::registrarNoDisco(const QString &id, int tentativas)
+QString ReenvioPedidos::motivoCurto(const QString &erro, const QString &descricaoImpressora)
+{
+    // The list has a column for the printer: the reason alone.
+    const QString prefixo = QStringLiteral("Não foi possível imprimir na %1: ").arg(descricaoImpressora);
+    return erro.startsWith(prefixo) ? erro.mid(prefixo.size()) : erro;
+}
+
+ServicoImpressao::Retorno ReenvioPedidos::registrarNoDisco(const QString &id, int tentativas, const QString &descricao)
 {
     // Runs on the print worker, right after the device answered: the
     // outbox follows the device even when the program is closing (so it
     // holds the folder, not this object nor the outbox's).
-    return [pasta = m_pendentes.pasta(), id, tentativas](const ResultadoImpressao &r) {
+    return [pasta = m_pendentes.pasta(), id, tentativas, descricao](const ResultadoImpressao &r) {
         PedidosPendentes pendentes(pasta);
         if (r.ok())
             pendentes.concluir(id);
         else
-            pendentes.devolver(id, r.erro, QDateTime::currentDateTimeUtc().addSecs(pausaSegundos(tentativas)));
+            pendentes.devolver(id, motivoCurto(r.erro, descricao),
+                               QDateTime::currentDateTimeUtc().addSecs(pausaSegundos(tentativas)));
     };
 }
 
@@ -59,21 +67,22 @@ void ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &desti
                            if (retorno)
                                retorno(r);
                        },
-                       registrarNoDisco(id, 0));
+                       registrarNoDisco(id, 0, destino.descricao()));
 }
 
 void ReenvioPedidos::tentar(const PedidoPendente &pedido)
 {
     m_emVoo.insert(pedido.id);
     const QString id = pedido.id;
-    m_servico.imprimir(pedido.documento, DestinoImpressao::deNome(pedido.impressora), this,
+    const DestinoImpressao destino = DestinoImpressao::deNome(pedido.impressora);
+    m_servico.imprimir(pedido.documento, destino, this,
                        [this, id](const ResultadoImpressao &r) {
                            m_emVoo.remove(id);
                            if (r.ok())
                                Q_EMIT impresso(id);
                            atualizar();
                        },
-                       registrarNoDisco(id, pedido.tentativas));
+                       registrarNoDisco(id, pedido.tentativas, destino.descricao()));
 }
 
 void ReenvioPedidos::tentarVencidos(const QDateTime &agoraUtc)

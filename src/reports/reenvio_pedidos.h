@@ -51,7 +51,8 @@ Q_SIGNALS:
 
 private:
     void tentar(const PedidoPendente &pedido);
-    ServicoImpressao::Retorno registrarNoDisco(const QString &id, int tentativas);
+    static QString motivoCurto(const QString &erro, const QString &descricaoImpressora);
+    ServicoImpressao::Retorno registrarNoDisco(const QString &id, int tentativas, const QString &descricao);
 
     PedidosPendentes &m_pendentes;
     ServicoImpressao &m_servico;
