@@ -258,6 +258,20 @@ private Q_SLOTS:
             QCOMPARE(tomados[i].load(), 1);
     }
 
+    // A ticket being written (under its writer's temporary name) is not
+    // taken for one whose sender died.
+    void arquivoSendoEscrito()
+    {
+        PedidosPendentes pendentes(pasta());
+        const QString temporario = pasta() + QStringLiteral("/abc.json.enviando.999999.XyZ123");
+        QFile f(temporario);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"id\": \"abc\"");
+        f.close();
+        QCOMPARE(pendentes.quantidade(), 0);
+        QVERIFY(QFile::exists(temporario));
+    }
+
     // Another program on the station is sending a ticket: not listed, not
     // taken. Killed before its printer answered: the ticket comes back to
     // the list and prints once.

@@ -155,6 +155,14 @@ private Q_SLOTS:
             QCOMPARE(g->rowCount(), 1);
             QCOMPARE(linhaDe(g, QStringLiteral("PÃO D'ÁGUA")), -1);
 
+            // Still no paper: tried at once, and back in the list with its reason.
+            const int pedidos = m_impressora->pedidosDeEstado();
+            g->selectRow(0);
+            QTest::mouseClick(dlg->bt_reimprimir, Qt::LeftButton);
+            QTRY_VERIFY(m_impressora->pedidosDeEstado() > pedidos);
+            QTRY_COMPARE(g->rowCount(), 1);
+            QVERIFY(g->item(0, 5)->text().contains(QStringLiteral("sem papel")));
+
             // Paper back: "Reimprimir" prints it now and the list follows.
             m_impressora->definirEstado(ImpressoraFalsa::Estado::Pronta);
             g->selectRow(0);

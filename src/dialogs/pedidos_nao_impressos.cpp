@@ -58,7 +58,7 @@ TfrmPedidosNaoImpressos::TfrmPedidosNaoImpressos(ReenvioPedidos &reenvio, QWidge
     connect(bt_reimprimir, &QPushButton::clicked, this, &TfrmPedidosNaoImpressos::bt_reimprimirClick);
     connect(bt_descartar, &QPushButton::clicked, this, &TfrmPedidosNaoImpressos::bt_descartarClick);
     connect(grade, &QTableWidget::itemSelectionChanged, this, &TfrmPedidosNaoImpressos::habilitar);
-    connect(&m_reenvio, &ReenvioPedidos::mudou, this, &TfrmPedidosNaoImpressos::carregar);
+    connect(&m_reenvio, &ReenvioPedidos::listaMudou, this, &TfrmPedidosNaoImpressos::carregar);
     carregar();
 }
 

@@ -244,23 +244,36 @@ void PedidosPendentes::recuperarAbandonados()
     const QStringList marcados = QDir(m_pasta).entryList({QStringLiteral("*.json.enviando.*")}, QDir::Files);
     for (const QString &nome : marcados) {
         const qsizetype k = nome.lastIndexOf(kEnviando);
-        const qint64 pid = nome.mid(k + kEnviando.size()).toLongLong();
-        if (processoVivo(pid))
+        bool numero = false;
+        const qint64 pid = nome.mid(k + kEnviando.size()).toLongLong(&numero);
+        // Not a sender's mark (a file being written under a temporary name),
+        // or a sender still running.
+        if (!numero || processoVivo(pid))
             continue;
         const QString id = nome.left(k - kSufixo.size());
         renomear(m_pasta + QLatin1Char('/') + nome, arquivo(id));
     }
 }
 
-QList<PedidoPendente> PedidosPendentes::listar()
+QStringList PedidosPendentes::arquivosEsperando()
 {
-    QList<PedidoPendente> r;
     {
         const Trava trava(m_pasta);
         if (trava.ok())
             recuperarAbandonados();
     }
-    const QStringList nomes = QDir(m_pasta).entryList({QStringLiteral("*.json")}, QDir::Files);
+    return QDir(m_pasta).entryList({QStringLiteral("*.json")}, QDir::Files);
+}
+
+int PedidosPendentes::quantidade()
+{
+    return static_cast<int>(arquivosEsperando().size());
+}
+
+QList<PedidoPendente> PedidosPendentes::listar()
+{
+    QList<PedidoPendente> r;
+    const QStringList nomes = arquivosEsperando();
     for (const QString &nome : nomes) {
         if (std::optional<PedidoPendente> p = lerArquivo(m_pasta + QLatin1Char('/') + nome))
             r.append(*p);

@@ -56,7 +56,7 @@ public:
     void devolver(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc);
     // Waiting in the list, oldest first (tickets being sent are not).
     QList<PedidoPendente> listar();
-    int quantidade() { return static_cast<int>(listar().size()); }
+    int quantidade();
     // Removed from the list; false when it is being sent or is gone.
     bool descartar(const QString &id);
 
@@ -64,6 +64,7 @@ public:
     static std::optional<PedidoPendente> deJson(const QByteArray &json);
 
 private:
+    QStringList arquivosEsperando();
     QString arquivo(const QString &id) const;
     QString arquivoEnviando(const QString &id, qint64 pid) const;
     void recuperarAbandonados();

@@ -123,7 +123,15 @@ bool ReenvioPedidos::descartar(const QString &id)
 
 void ReenvioPedidos::atualizar()
 {
-    const int n = m_pendentes.quantidade() + static_cast<int>(m_emVoo.size());
+    const QList<PedidoPendente> lista = m_pendentes.listar();
+    QStringList assinatura;
+    for (const PedidoPendente &p : lista)
+        assinatura.append(p.id + QLatin1Char('/') + QString::number(p.tentativas));
+    if (assinatura != m_assinatura) {
+        m_assinatura = assinatura;
+        Q_EMIT listaMudou();
+    }
+    const int n = static_cast<int>(lista.size() + m_emVoo.size());
     if (n == m_quantidade)
         return;
     m_quantidade = n;

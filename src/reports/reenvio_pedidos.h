@@ -46,6 +46,9 @@ public:
 
 Q_SIGNALS:
     void mudou(int quantidade);
+    // The waiting tickets or their reasons changed (a retry that failed
+    // again leaves the count as it was).
+    void listaMudou();
     // A waiting ticket reached its printer.
     void impresso(const QString &id);
 
@@ -60,4 +63,5 @@ private:
     QFileSystemWatcher *m_observador = nullptr;
     QSet<QString> m_emVoo;
     int m_quantidade = -1;
+    QStringList m_assinatura; // what the list showed last time
 };
