@@ -9,9 +9,10 @@
 //   VUVAVIR_SERVERS_ONLY=1 scripts/test build/bench/bench_estacoes [-r N] [ms ...]
 //
 // ms: a station's pace (a new item every ms milliseconds), one table per
-// pace (default 250). Each figure is the run, of N (default 3), that other
-// programs disturbed least; before each run the benchmark waits up to 20 s
-// for the machine to be nearly idle.
+// pace (default 250 and 100). Each figure is the run, of N (default 2),
+// that other programs disturbed least; before each run the benchmark waits
+// up to a minute for the machine to be nearly idle. Latencies leave out
+// each station's first two items (they start its print workers).
 #include "consulta.h"
 #include "estacoes_carga.h"
 #include "loja_bench.h"
@@ -26,6 +27,11 @@
 #include <unistd.h>
 
 namespace {
+
+// A station's first two items print on its two printers for the first
+// time: each starts that printer's worker thread. The figures are of the
+// items after them.
+constexpr int kDescartados = 2;
 
 // CPU seconds so far: this program (every thread, ended ones included),
 // mariadbd, and the whole machine, busy and in all.
@@ -110,16 +116,17 @@ qint64 pidDoMariadb(ConexaoBanco &loja)
     return f.readAll().trimmed().toLongLong();
 }
 
-// The machine is shared: waits until the others leave it nearly idle
-// (what they take is printed beside each figure anyway).
+// The machine is shared: waits (up to a minute) until the others leave it
+// nearly idle for a second. What they take during each run is printed
+// beside its figures anyway.
 void esperarSossego(qint64 pidMariadb)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000) {
+    while (t.elapsed() < 60000) {
         const Cpu a = lerCpu(pidMariadb);
-        QThread::msleep(500);
-        if (usoEntre(a, lerCpu(pidMariadb)).outros < 0.15)
+        QThread::msleep(1000);
+        if (usoEntre(a, lerCpu(pidMariadb)).outros < 0.1)
             return;
     }
 }
@@ -155,17 +162,17 @@ Rodada rodarUmaVez(LojaBench &loja, qint64 pidMariadb, PlanoCarga plano, int num
     const double sTickets = double(r.nsAteImpresso) / 1e9;
     d.gravadosPorSegundo = s > 0 ? r.itens() / s : 0;
     d.itensPorSegundo = sTickets > 0 ? r.itens() / sTickets : 0;
-    const QList<double> ms = r.msGravar();
+    const QList<double> ms = r.msGravar(kDescartados);
     d.mediana = percentil(ms, 0.5);
     d.p99 = percentil(ms, 0.99);
-    d.medInsert = percentil(r.ms(&ItemGravado::nsInsert), 0.5);
-    d.p99Insert = percentil(r.ms(&ItemGravado::nsInsert), 0.99);
-    d.medTicket = percentil(r.ms(&ItemGravado::nsTicket), 0.5);
-    d.p99Ticket = percentil(r.ms(&ItemGravado::nsTicket), 0.99);
+    d.medInsert = percentil(r.ms(&ItemGravado::nsInsert, kDescartados), 0.5);
+    d.p99Insert = percentil(r.ms(&ItemGravado::nsInsert, kDescartados), 0.99);
+    d.medTicket = percentil(r.ms(&ItemGravado::nsTicket, kDescartados), 0.5);
+    d.p99Ticket = percentil(r.ms(&ItemGravado::nsTicket, kDescartados), 0.99);
     QList<double> entrega;
     for (const RelatorioEstacao &e : r.estacoes) {
-        for (const ItemGravado &i : e.itens)
-            entrega.append(double(i.nsGravar - i.nsInsert - i.nsTicket) / 1e6);
+        for (qsizetype i = kDescartados; i < e.itens.size(); ++i)
+            entrega.append(double(e.itens.at(i).nsGravar - e.itens.at(i).nsInsert - e.itens.at(i).nsTicket) / 1e6);
     }
     d.p99Entrega = percentil(entrega, 0.99);
     d.uso = usoEntre(antes, depois);
@@ -270,7 +277,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    int repeticoes = 3;
+    int repeticoes = 2;
     QList<double> ritmos;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "-r") == 0 && i + 1 < argc)
@@ -279,7 +286,7 @@ int main(int argc, char *argv[])
             ritmos.append(std::max(1.0, atof(argv[i])));
     }
     if (ritmos.isEmpty())
-        ritmos = {250};
+        ritmos = {250, 100};
 
     auto loja = LojaBench::criar(argv[0], QStringLiteral("vuvavir_bench_estacoes"));
     if (!loja)
@@ -292,7 +299,9 @@ int main(int argc, char *argv[])
                 base.mediana, base.p99, base.outros);
     std::printf("CPU em núcleos, média de cada rodada; a máquina tem %ld; \"outros\": programas que não são deste teste%s\n",
                 sysconf(_SC_NPROCESSORS_ONLN), pidMariadb > 0 ? "" : "; mariadbd não encontrado (-1)");
-    std::printf("itens/s: itens com o ticket já impresso, por segundo; gravados/s: só gravados\n");
+    std::printf("itens/s: itens com o ticket já impresso, por segundo; gravados/s: só gravados\n"
+                "Tempos sem os %d primeiros itens de cada estação (eles iniciam as threads das suas impressoras)\n",
+                kDescartados);
 
     for (const double ritmo : ritmos) {
         const Base baseRitmo = medirBase(loja->loja(), pidMariadb, repeticoes, ritmo);
@@ -303,7 +312,7 @@ int main(int argc, char *argv[])
         for (const int n : {8, 16, 32}) {
             PlanoCarga plano;
             plano.estacoes = n;
-            plano.itens = int(n * std::max(20.0, 6000 / ritmo)); // about 6 s
+            plano.itens = int(n * std::max(20.0, 10000 / ritmo)); // about 10 s
             plano.itensPorMesa = 3;
             plano.intervaloMs = ritmo;
             imprimir(rodar(*loja, pidMariadb, plano, repeticoes), baseRitmo);

@@ -291,17 +291,12 @@ int ResultadoCarga::itens() const
     return n;
 }
 
-QList<double> ResultadoCarga::msGravar() const
-{
-    return ms(&ItemGravado::nsGravar);
-}
-
-QList<double> ResultadoCarga::ms(qint64 ItemGravado::*parte) const
+QList<double> ResultadoCarga::ms(qint64 ItemGravado::*parte, int descartar) const
 {
     QList<double> r;
     for (const RelatorioEstacao &e : estacoes) {
-        for (const ItemGravado &i : e.itens)
-            r.append(double(i.*parte) / 1e6);
+        for (qsizetype i = descartar; i < e.itens.size(); ++i)
+            r.append(double(e.itens.at(i).*parte) / 1e6);
     }
     return r;
 }

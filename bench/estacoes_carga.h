@@ -90,9 +90,11 @@ struct ResultadoCarga
     qint64 nsAteImpresso = 0; // from the start until the last ticket's answer came
 
     int itens() const;
-    // Of every item, in milliseconds.
-    QList<double> msGravar() const;
-    QList<double> ms(qint64 ItemGravado::*parte) const;
+    // Of every item, in milliseconds, leaving out the first descartar items
+    // of each station (a station's first ticket for each printer starts
+    // that printer's worker thread).
+    QList<double> msGravar(int descartar = 0) const { return ms(&ItemGravado::nsGravar, descartar); }
+    QList<double> ms(qint64 ItemGravado::*parte, int descartar = 0) const;
 };
 
 // The numbers every station walks through, in order: tables of the map and

@@ -1,10 +1,11 @@
-// Eight stations on one MariaDB store at once, 500 items in all: each
-// station a thread with its own connections running the window's code
-// (open or select a number, record, print the ticket to a pdf: folder of
-// its own), on numbers the stations share. Afterwards every number is open
-// once, for the attendant of the one station that opened it; every item is
-// in r000002 once, on its number; every ticket came out in its own
-// station's folder and shows that station's item.
+// Eight stations on one store at once (MariaDB; Firebird in
+// tst_estacoes_firebird), 500 items in all: each station a thread with its
+// own connections running the window's code (open or select a number,
+// record, print the ticket to a pdf: folder of its own), on numbers the
+// stations share. Afterwards every number is open once, for the attendant
+// of the one station that opened it; every item is in r000002 once, on its
+// number; every ticket came out in its own station's folder and shows that
+// station's item.
 #include "apoio/bancos_teste.h"
 #include "consulta.h"
 #include "estacoes_carga.h"
@@ -25,6 +26,12 @@ namespace {
 
 constexpr int kEstacoes = 8;
 constexpr int kItens = 500;
+// The store's engine: MariaDB, or Firebird for tst_estacoes_firebird.
+#ifdef VUVAVIR_CARGA_FIREBIRD
+constexpr Motor kMotor = Motor::Firebird;
+#else
+constexpr Motor kMotor = Motor::MariaDB;
+#endif
 
 QString textoDoPdf(const QString &arquivo)
 {
@@ -89,7 +96,7 @@ private slots:
                 QFAIL("pdftotext (poppler-utils) não está instalado");
             QSKIP("pdftotext (poppler-utils) não está instalado");
         }
-        CRIAR_BANCO_OU_PULAR(banco, Motor::MariaDB, BaseEsquema::Loja);
+        CRIAR_BANCO_OU_PULAR(banco, kMotor, BaseEsquema::Loja);
         m_banco = std::move(banco);
         prepararLoja(m_banco->conexao(), kEstacoes);
 
@@ -255,11 +262,10 @@ private slots:
     // none written over another station's.
     void cozinhaCompartilhadaGuardaCadaTicket()
     {
-        CRIAR_BANCO_OU_PULAR(banco, Motor::MariaDB, BaseEsquema::Loja);
-        prepararLoja(banco->conexao(), kEstacoes);
+        limparMovimento(m_banco->conexao()); // the stations start on an empty store again
         QTemporaryDir pasta;
         PlanoCarga plano;
-        plano.loja = banco->config();
+        plano.loja = m_banco->config();
         plano.pasta = pasta.path();
         plano.estacoes = kEstacoes;
         plano.itens = 400;
