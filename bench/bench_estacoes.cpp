@@ -271,6 +271,25 @@ void imprimir(const Rodada &d, const Base &base)
     std::fflush(stdout);
 }
 
+// 8, 16 and 32 stations, each starting an item every ritmo ms, against the
+// baseline at the same pace.
+void tabelaNoRitmo(LojaBench &loja, qint64 pidMariadb, double ritmo, int repeticoes)
+{
+    const Base base = medirBase(loja.loja(), pidMariadb, repeticoes, ritmo);
+    std::printf("\nCada estação começa um item a cada %.0f ms (%.1f itens/s por estação)\n"
+                "Base neste ritmo: insert + commit simples numa conexão, um a cada %.0f ms: mediana %.2f ms, p99 %.2f ms\n",
+                ritmo, 1000 / ritmo, ritmo, base.mediana, base.p99);
+    cabecalho();
+    for (const int n : {8, 16, 32}) {
+        PlanoCarga plano;
+        plano.estacoes = n;
+        plano.itens = int(n * std::max(20.0, 10000 / ritmo)); // about 10 s
+        plano.itensPorMesa = 3;
+        plano.intervaloMs = ritmo;
+        imprimir(rodar(loja, pidMariadb, plano, repeticoes), base);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -303,21 +322,16 @@ int main(int argc, char *argv[])
                 "Tempos sem os %d primeiros itens de cada estação (eles iniciam as threads das suas impressoras)\n",
                 kDescartados);
 
-    for (const double ritmo : ritmos) {
-        const Base baseRitmo = medirBase(loja->loja(), pidMariadb, repeticoes, ritmo);
-        std::printf("\nCada estação começa um item a cada %.0f ms (%.1f itens/s por estação)\n"
-                    "Base neste ritmo: insert + commit simples numa conexão, um a cada %.0f ms: mediana %.2f ms, p99 %.2f ms\n",
-                    ritmo, 1000 / ritmo, ritmo, baseRitmo.mediana, baseRitmo.p99);
-        cabecalho();
-        for (const int n : {8, 16, 32}) {
-            PlanoCarga plano;
-            plano.estacoes = n;
-            plano.itens = int(n * std::max(20.0, 10000 / ritmo)); // about 10 s
-            plano.itensPorMesa = 3;
-            plano.intervaloMs = ritmo;
-            imprimir(rodar(*loja, pidMariadb, plano, repeticoes), baseRitmo);
-        }
-    }
+    for (const double ritmo : ritmos)
+        tabelaNoRitmo(*loja, pidMariadb, ritmo, repeticoes);
+
+    // The same with the store not waiting for the disk at each commit (the
+    // log written at once, flushed once a second): what is left is the
+    // program and the CPU. Diagnosis only; a store keeps the default.
+    Consulta(loja->loja(), QStringLiteral("set global innodb_flush_log_at_trx_commit = 2")).executar();
+    std::printf("\nDiagnóstico: o mesmo com a loja sem esperar o disco a cada commit (innodb_flush_log_at_trx_commit = 2)");
+    tabelaNoRitmo(*loja, pidMariadb, ritmos.constFirst(), repeticoes);
+    Consulta(loja->loja(), QStringLiteral("set global innodb_flush_log_at_trx_commit = 1")).executar();
 
     std::printf("\nSem pausa: cada estação grava o próximo item assim que o anterior volta (capacidade)\n");
     cabecalho();

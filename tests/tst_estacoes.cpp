@@ -20,7 +20,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <latch>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -108,13 +111,25 @@ private slots:
         // Each station's first opening waits, past its check, until every
         // station has found its first number free: four stations then open
         // number 1 at once and four number 2, whatever the scheduler does.
-        auto juntas = std::make_shared<std::latch>(kEstacoes);
-        auto primeira = std::make_shared<QList<char>>(kEstacoes, 1); // each entry touched by its own station only
-        m_plano.antesDeAbrir = [juntas, primeira](int estacao, int) {
-            if ((*primeira)[estacao - 1]) {
-                (*primeira)[estacao - 1] = 0;
-                juntas->arrive_and_wait();
-            }
+        // (A station that never gets there, stopped by an error, holds the
+        // others 30 s at most; the checks below then fail.)
+        struct Encontro
+        {
+            std::mutex mutex;
+            std::condition_variable todas;
+            int faltam = kEstacoes;
+            std::vector<char> primeira = std::vector<char>(kEstacoes, 1); // each entry touched by its own station only
+        };
+        auto encontro = std::make_shared<Encontro>();
+        m_plano.antesDeAbrir = [encontro](int estacao, int) {
+            if (!encontro->primeira[estacao - 1])
+                return;
+            encontro->primeira[estacao - 1] = 0;
+            std::unique_lock trava(encontro->mutex);
+            if (--encontro->faltam == 0)
+                encontro->todas.notify_all();
+            else
+                encontro->todas.wait_for(trava, std::chrono::seconds(30), [&] { return encontro->faltam == 0; });
         };
         m_resultado = executarCarga(m_plano);
     }
