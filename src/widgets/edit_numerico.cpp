@@ -62,7 +62,6 @@ void EditNumerico::setValor(double valor)
     mostrar(editando ? textoEdicao(valor) : textoExibido(valor));
     if (editando)
         selectAll(); // what is typed next replaces it
-
 }
 
 void EditNumerico::focusInEvent(QFocusEvent *evento)
