@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,9 +29,7 @@ public:
 
     explicit ImpressoraFalsa(Forma forma = Forma::Rede) : m_forma(forma)
     {
-        if (forma == Forma::Rede) {
-            ligar();
-        } else {
+        if (forma != Forma::Rede) {
             m_mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
             if (m_mestre >= 0 && ::grantpt(m_mestre) == 0 && ::unlockpt(m_mestre) == 0)
                 m_dispositivo = QString::fromLocal8Bit(::ptsname(m_mestre));
@@ -44,12 +43,13 @@ public:
             }
         }
         m_thread = std::thread([this] { laco(); });
+        if (forma == Forma::Rede)
+            ligar();
     }
     ~ImpressoraFalsa()
     {
         m_fim = true;
         m_thread.join();
-        desligar();
         for (int fd : {m_mestre, m_escravo})
             if (fd >= 0)
                 ::close(fd);
@@ -63,32 +63,19 @@ public:
     }
     void definirEstado(Estado e) { m_estado = e; }
 
-    // Switched off: connections are refused (the port stays reserved).
+    // Switched off: connections are refused, an open one is dropped. The
+    // printer's thread owns its sockets; this waits until it has done it.
     void desligar()
     {
-        const std::lock_guard trava(m_mutex);
-        if (m_ouvinte >= 0)
-            ::close(m_ouvinte);
-        m_ouvinte = -1;
+        m_querLigada = false;
+        esperar([this] { return !m_ligada; });
     }
     bool ligar()
     {
-        const std::lock_guard trava(m_mutex);
-        if (m_ouvinte >= 0)
-            return true;
-        m_ouvinte = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int sim = 1;
-        ::setsockopt(m_ouvinte, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(m_porta.load()));
-        if (::bind(m_ouvinte, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_ouvinte, 8) != 0)
-            return false;
-        socklen_t t = sizeof a;
-        ::getsockname(m_ouvinte, reinterpret_cast<sockaddr *>(&a), &t);
-        m_porta = ntohs(a.sin_port);
-        return true;
+        m_querLigada = true;
+        m_falhou = false;
+        esperar([this] { return m_ligada || m_falhou; });
+        return m_ligada;
     }
 
     QByteArray recebido() const
@@ -105,15 +92,52 @@ public:
     int pedidosDeEstado() const { return m_pedidosEstado; }
 
 private:
+    template <typename Condicao>
+    static void esperar(Condicao condicao)
+    {
+        for (int i = 0; i < 2000 && !condicao(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // On the printer's thread: the listening socket on the same port as before.
+    int abrirOuvinte()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int sim = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(m_porta.load()));
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        socklen_t t = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &t);
+        m_porta = ntohs(a.sin_port);
+        return fd;
+    }
+
     void laco()
     {
         int cliente = m_forma == Forma::Terminal ? m_mestre : -1;
+        int ouvinte = -1;
         QByteArray pendente; // a status request split between reads
         while (!m_fim) {
-            int ouvinte;
-            {
-                const std::lock_guard trava(m_mutex);
-                ouvinte = m_ouvinte;
+            if (m_forma == Forma::Rede) {
+                if (m_querLigada && ouvinte < 0) {
+                    ouvinte = abrirOuvinte();
+                    m_falhou = ouvinte < 0;
+                    m_ligada = ouvinte >= 0;
+                } else if (!m_querLigada && ouvinte >= 0) {
+                    ::close(ouvinte);
+                    ouvinte = -1;
+                    if (cliente >= 0)
+                        ::close(cliente);
+                    cliente = -1;
+                    m_ligada = false;
+                }
             }
             pollfd p[2] = {{cliente, POLLIN, 0}, {m_forma == Forma::Rede && cliente < 0 ? ouvinte : -1, POLLIN, 0}};
             if (::poll(p, 2, 20) <= 0)
@@ -155,8 +179,11 @@ private:
             const std::lock_guard trava(m_mutex);
             m_recebido.append(dados);
         }
-        if (m_forma == Forma::Rede && cliente >= 0)
-            ::close(cliente);
+        if (m_forma == Forma::Rede) {
+            for (int fd : {cliente, ouvinte})
+                if (fd >= 0)
+                    ::close(fd);
+        }
     }
 
     void responder(int fd, char n)
@@ -176,7 +203,9 @@ private:
 
     Forma m_forma;
     mutable std::mutex m_mutex;
-    int m_ouvinte = -1;
+    std::atomic<bool> m_querLigada{false};
+    std::atomic<bool> m_ligada{false};
+    std::atomic<bool> m_falhou{false};
     int m_mestre = -1;
     int m_escravo = -1;
     QString m_dispositivo;
