@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -256,6 +257,27 @@ private Q_SLOTS:
             t.join();
         for (int i = 0; i < 20; ++i)
             QCOMPARE(tomados[i].load(), 1);
+    }
+
+    // Looking at the outbox does not change its folder: the window watches
+    // it and looks again at every change.
+    void olharNaoMuda()
+    {
+        PedidosPendentes pendentes(pasta());
+        PedidoPendente p = pedido(QStringLiteral("1"), QStringLiteral("Item"), 1);
+        QVERIFY(pendentes.guardarEnviando(p));
+        pendentes.devolver(p.id, QStringLiteral("x"), {});
+        QFileSystemWatcher observador({pasta()});
+        QSignalSpy mudou(&observador, &QFileSystemWatcher::directoryChanged);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(pendentes.listar().size(), 1);
+            QCOMPARE(pendentes.quantidade(), 1);
+        }
+        QTest::qWait(200);
+        QCOMPARE(mudou.size(), 0);
+        // A real change is seen.
+        QVERIFY(pendentes.descartar(p.id));
+        QTRY_VERIFY(mudou.size() > 0);
     }
 
     // A ticket being written (under its writer's temporary name) is not

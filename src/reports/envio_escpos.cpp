@@ -59,7 +59,8 @@ QString escreverTudo(int fd, const char *dados, qsizetype tamanho, int prazo, bo
     return {};
 }
 
-// One status byte for a DLE EOT request; nullopt-like: false when none came.
+// One status byte for a DLE EOT request; false when none came (erro says
+// why when the line itself failed).
 bool perguntarEstado(int fd, const char (&pedido)[3], int prazo, bool soquete, char &resposta, QString &erro)
 {
     erro = escreverTudo(fd, pedido, 3, prazo, soquete);

@@ -23,11 +23,13 @@ const QLatin1String kSufixo(".json");
 const QLatin1String kEnviando(".enviando.");
 
 // Held while the folder changes; a lock left by a process that died is
-// taken over (QLockFile checks its owner).
+// taken over (QLockFile checks its owner). The lock file sits beside the
+// folder, not in it: whoever watches the folder sees tickets change, not
+// every look at them.
 class Trava
 {
 public:
-    explicit Trava(const QString &pasta) : m_trava(pasta + QStringLiteral("/.trava"))
+    explicit Trava(const QString &pasta) : m_trava(pasta + QStringLiteral(".trava"))
     {
         m_trava.setStaleLockTime(0); // stale only when its owner is gone
         m_ok = m_trava.tryLock(5000);
@@ -239,8 +241,9 @@ void PedidosPendentes::devolver(const QString &id, const QString &motivo, const 
     renomear(meu, arquivo(id));
 }
 
-void PedidosPendentes::recuperarAbandonados()
+QStringList PedidosPendentes::abandonados() const
 {
+    QStringList r;
     const QStringList marcados = QDir(m_pasta).entryList({QStringLiteral("*.json.enviando.*")}, QDir::Files);
     for (const QString &nome : marcados) {
         const qsizetype k = nome.lastIndexOf(kEnviando);
@@ -248,20 +251,29 @@ void PedidosPendentes::recuperarAbandonados()
         const qint64 pid = nome.mid(k + kEnviando.size()).toLongLong(&numero);
         // Not a sender's mark (a file being written under a temporary name),
         // or a sender still running.
-        if (!numero || processoVivo(pid))
-            continue;
-        const QString id = nome.left(k - kSufixo.size());
-        renomear(m_pasta + QLatin1Char('/') + nome, arquivo(id));
+        if (numero && !processoVivo(pid))
+            r.append(nome);
+    }
+    return r;
+}
+
+void PedidosPendentes::recuperarAbandonados()
+{
+    // Looked at first without the lock: most looks find nothing to do.
+    if (abandonados().isEmpty())
+        return;
+    const Trava trava(m_pasta);
+    if (!trava.ok())
+        return;
+    for (const QString &nome : abandonados()) {
+        const qsizetype k = nome.lastIndexOf(kEnviando);
+        renomear(m_pasta + QLatin1Char('/') + nome, arquivo(nome.left(k - kSufixo.size())));
     }
 }
 
 QStringList PedidosPendentes::arquivosEsperando()
 {
-    {
-        const Trava trava(m_pasta);
-        if (trava.ok())
-            recuperarAbandonados();
-    }
+    recuperarAbandonados();
     return QDir(m_pasta).entryList({QStringLiteral("*.json")}, QDir::Files);
 }
 

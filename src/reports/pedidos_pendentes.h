@@ -30,7 +30,8 @@ struct PedidoPendente
 // of the list by renaming its file to a name that marks its sender, so no
 // two senders (a retry and the first attempt, two instances) ever send the
 // same ticket. A ticket marked by a process that is no longer running goes
-// back to the list. Every method may be called from any thread.
+// back to the list. The lock file is the folder's name with ".trava"
+// added, beside it. Every method may be called from any thread.
 class PedidosPendentes
 {
 public:
@@ -67,6 +68,7 @@ private:
     QStringList arquivosEsperando();
     QString arquivo(const QString &id) const;
     QString arquivoEnviando(const QString &id, qint64 pid) const;
+    QStringList abandonados() const;
     void recuperarAbandonados();
 
     QString m_pasta;
