@@ -5,6 +5,7 @@
 #include "principal.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -69,6 +70,9 @@ struct JanelaTeste
 
     TfrmPrincipal &abrir(AmbientePrincipal a)
     {
+        // The station's own data (the outbox of unprinted tickets) goes to a
+        // test folder, never to the user's.
+        QStandardPaths::setTestModeEnabled(true);
         Mensagens::Teste::ativar();
         Mensagens::Teste::limpar();
         janela = std::make_unique<TfrmPrincipal>(std::move(a));
