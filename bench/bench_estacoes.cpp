@@ -139,6 +139,7 @@ struct Rodada
     double mediana = 0;
     double p99 = 0;
     double medInsert = 0, p99Insert = 0, medTicket = 0, p99Ticket = 0, p99Entrega = 0;
+    double p99SemEspera = 0; // Gravar less the time its thread waited for a core
     Uso uso;                // over the run, in cores
     double cpuEstacoes = 0; // of the program's, the stations' own threads (the rest: print workers)
     int aberturasDisputadas = 0;
@@ -169,12 +170,16 @@ Rodada rodarUmaVez(LojaBench &loja, qint64 pidMariadb, PlanoCarga plano, int num
     d.p99Insert = percentil(r.ms(&ItemGravado::nsInsert, kDescartados), 0.99);
     d.medTicket = percentil(r.ms(&ItemGravado::nsTicket, kDescartados), 0.5);
     d.p99Ticket = percentil(r.ms(&ItemGravado::nsTicket, kDescartados), 0.99);
-    QList<double> entrega;
+    QList<double> entrega, semEspera;
     for (const RelatorioEstacao &e : r.estacoes) {
-        for (qsizetype i = kDescartados; i < e.itens.size(); ++i)
-            entrega.append(double(e.itens.at(i).nsGravar - e.itens.at(i).nsInsert - e.itens.at(i).nsTicket) / 1e6);
+        for (qsizetype i = kDescartados; i < e.itens.size(); ++i) {
+            const ItemGravado &item = e.itens.at(i);
+            entrega.append(double(item.nsGravar - item.nsInsert - item.nsTicket) / 1e6);
+            semEspera.append(double(item.nsGravar - item.nsEsperaCpu) / 1e6);
+        }
     }
     d.p99Entrega = percentil(entrega, 0.99);
+    d.p99SemEspera = percentil(semEspera, 0.99);
     d.uso = usoEntre(antes, depois);
     const double parede = (depois.maquinaTotal - antes.maquinaTotal) / double(sysconf(_SC_NPROCESSORS_ONLN));
     qint64 nsEstacoes = 0;
@@ -258,16 +263,16 @@ Base medirBase(ConexaoBanco &loja, qint64 pidMariadb, int repeticoes, double int
 
 void cabecalho()
 {
-    std::printf("                      Gravar (ms)   razão à base  insert (ms)  ticket (ms)  entrega  CPU (núcleos)\n"
-                "est. itens/s gravados mediana   p99 mediana  p99 mediana  p99 mediana  p99   p99 ms  programa(estações) mariadbd outros disputas\n");
+    std::printf("                      Gravar (ms)   razão à base  insert (ms)  ticket (ms)  entrega  Gravar p99 ms   CPU (núcleos)\n"
+                "est. itens/s gravados mediana   p99 mediana  p99 mediana  p99 mediana  p99   p99 ms  sem esperar CPU programa(estações) mariadbd outros disputas\n");
 }
 
 void imprimir(const Rodada &d, const Base &base)
 {
-    std::printf("%4d %7.0f %8.0f %6.2f %6.2f %6.1fx %5.1fx %6.2f %5.2f %6.2f %5.2f %7.2f %9.2f (%4.2f) %8.2f %6.2f %8d%s%s\n",
+    std::printf("%4d %7.0f %8.0f %6.2f %6.2f %6.1fx %5.1fx %6.2f %5.2f %6.2f %5.2f %7.2f %14.2f %9.2f (%4.2f) %8.2f %6.2f %8d%s%s\n",
                 d.estacoes, d.itensPorSegundo, d.gravadosPorSegundo, d.mediana, d.p99, d.mediana / base.mediana, d.p99 / base.p99,
-                d.medInsert, d.p99Insert, d.medTicket, d.p99Ticket, d.p99Entrega, d.uso.programa, d.cpuEstacoes, d.uso.mariadb,
-                d.uso.outros, d.aberturasDisputadas, d.erro.isEmpty() ? "" : "  FALHOU: ", qUtf8Printable(d.erro));
+                d.medInsert, d.p99Insert, d.medTicket, d.p99Ticket, d.p99Entrega, d.p99SemEspera, d.uso.programa, d.cpuEstacoes,
+                d.uso.mariadb, d.uso.outros, d.aberturasDisputadas, d.erro.isEmpty() ? "" : "  FALHOU: ", qUtf8Printable(d.erro));
     std::fflush(stdout);
 }
 
@@ -319,6 +324,7 @@ int main(int argc, char *argv[])
     std::printf("CPU em núcleos, média de cada rodada; a máquina tem %ld; \"outros\": programas que não são deste teste%s\n",
                 sysconf(_SC_NPROCESSORS_ONLN), pidMariadb > 0 ? "" : "; mariadbd não encontrado (-1)");
     std::printf("itens/s: itens com o ticket já impresso, por segundo; gravados/s: só gravados\n"
+                "sem esperar CPU: Gravar menos o tempo em que a thread da estação esperou por um núcleo livre\n"
                 "Tempos sem os %d primeiros itens de cada estação (eles iniciam as threads das suas impressoras)\n",
                 kDescartados);
 

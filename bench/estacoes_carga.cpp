@@ -22,8 +22,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fcntl.h>
 #include <latch>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +61,24 @@ qint64 cpuDaThread()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// How long the calling thread has waited, ready to run, for a core (the
+// scheduler's run delay); 0 where the kernel does not tell.
+qint64 esperaPorCpu()
+{
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char texto[96];
+    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    texto[n] = '\0';
+    // "time on a core" "time waiting for one" "time slices", in ns
+    const QList<QByteArray> campos = QByteArray(texto).split(' ');
+    return campos.size() >= 2 ? campos.at(1).toLongLong() : 0;
 }
 
 QString textoMesa(int mesa)
@@ -208,6 +228,7 @@ private:
         item.produto = g.etiqueta + QLatin1Char(' ') + QString::fromUtf8(p.nome);
         const qsizetype indice = m_rel.itens.size();
 
+        const qint64 espera0 = esperaPorCpu();
         QElapsedTimer t;
         t.start();
         g.codigo = m_gravacao.gravar(item);
@@ -229,6 +250,7 @@ private:
             g.impressao = {ResultadoImpressao::Estado::Falhou, e.texto(), {}};
         }
         g.nsGravar = t.nsecsElapsed();
+        g.nsEsperaCpu = esperaPorCpu() - espera0;
         m_rel.itens.append(g); // before any answer: those come from the event loop
     }
 

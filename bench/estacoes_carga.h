@@ -5,7 +5,7 @@
 // recording code of the window (GravacaoConsumo): it goes to numbers that
 // the other stations use too (selecting an open one, opening a free one for
 // its attendant), records items and prints their tickets to pdf: folders of
-// its own. Used by the load test (tests/tst_estacoes.cpp) and the benchmark
+// its own (or a kitchen folder they share). Used by the load test (tests/tst_estacoes.cpp) and the benchmark
 // (bench/bench_estacoes.cpp).
 
 #include "conexao.h"
@@ -42,6 +42,7 @@ struct ItemGravado
     qint64 nsGravar = 0;  // insert, commit, ticket read back and handed over; of that:
     qint64 nsInsert = 0;  //   insert and commit
     qint64 nsTicket = 0;  //   row read back, printer chosen, ticket laid out
+    qint64 nsEsperaCpu = 0; // of nsGravar, the station's thread ready but waiting for a core
     bool retornou = false; // the printing service answered for its ticket
     ResultadoImpressao impressao;
 };
