@@ -39,6 +39,7 @@ struct Cpu
 {
     double programa = 0;
     double mariadb = -1;
+    double esperaMariadb = 0; // its threads ready to run, waiting for a core
     double maquinaOcupada = 0;
     double maquinaTotal = 0;
 };
@@ -62,6 +63,21 @@ double cpuDoProcesso(qint64 pid)
     return segundosDeTicks(campos.at(11).toLongLong() + campos.at(12).toLongLong());
 }
 
+// Seconds the process's threads have waited, ready, for a core (the
+// scheduler's run delay). Its connection threads outlive the connections
+// (thread cache), so few are missed.
+double esperaDoProcesso(qint64 pid)
+{
+    double soma = 0;
+    const QDir tarefas(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &t : tarefas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tarefas.filePath(t + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly))
+            soma += double(f.readAll().split(' ').value(1).toLongLong()) / 1e9;
+    }
+    return soma;
+}
+
 Cpu lerCpu(qint64 pidMariadb)
 {
     Cpu c;
@@ -69,6 +85,8 @@ Cpu lerCpu(qint64 pidMariadb)
     getrusage(RUSAGE_SELF, &r);
     c.programa = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
     c.mariadb = cpuDoProcesso(pidMariadb);
+    if (pidMariadb > 0)
+        c.esperaMariadb = esperaDoProcesso(pidMariadb);
     QFile f(QStringLiteral("/proc/stat"));
     if (f.open(QIODevice::ReadOnly)) {
         // cpu user nice system idle iowait irq softirq steal
@@ -140,6 +158,8 @@ struct Rodada
     double p99 = 0;
     double medInsert = 0, p99Insert = 0, medTicket = 0, p99Ticket = 0, p99Entrega = 0;
     double p99SemEspera = 0; // Gravar less the time its thread waited for a core
+    double esperaEstacao = 0; // ms per item: the station's thread waiting for a core during Gravar
+    double esperaMariadb = 0; // ms per item: mariadbd's threads waiting for a core, over the run
     Uso uso;                // over the run, in cores
     double cpuEstacoes = 0; // of the program's, the stations' own threads (the rest: print workers)
     int aberturasDisputadas = 0;
@@ -180,6 +200,15 @@ Rodada rodarUmaVez(LojaBench &loja, qint64 pidMariadb, PlanoCarga plano, int num
     }
     d.p99Entrega = percentil(entrega, 0.99);
     d.p99SemEspera = percentil(semEspera, 0.99);
+    qint64 nsEspera = 0;
+    for (const RelatorioEstacao &e : r.estacoes) {
+        for (const ItemGravado &i : e.itens)
+            nsEspera += i.nsEsperaCpu;
+    }
+    if (r.itens() > 0) {
+        d.esperaEstacao = double(nsEspera) / 1e6 / r.itens();
+        d.esperaMariadb = (depois.esperaMariadb - antes.esperaMariadb) * 1000 / r.itens();
+    }
     d.uso = usoEntre(antes, depois);
     const double parede = (depois.maquinaTotal - antes.maquinaTotal) / double(sysconf(_SC_NPROCESSORS_ONLN));
     qint64 nsEstacoes = 0;
@@ -263,16 +292,17 @@ Base medirBase(ConexaoBanco &loja, qint64 pidMariadb, int repeticoes, double int
 
 void cabecalho()
 {
-    std::printf("                      Gravar (ms)   razão à base  insert (ms)  ticket (ms)  entrega  Gravar p99 ms   CPU (núcleos)\n"
-                "est. itens/s gravados mediana   p99 mediana  p99 mediana  p99 mediana  p99   p99 ms  sem esperar CPU programa(estações) mariadbd outros disputas\n");
+    std::printf("                      Gravar (ms)   razão à base  insert (ms)  ticket (ms)  entrega  Gravar p99 ms   espera CPU, ms/item  CPU (núcleos)\n"
+                "est. itens/s gravados mediana   p99 mediana  p99 mediana  p99 mediana  p99   p99 ms  sem esperar CPU  estação  mariadbd    programa(estações) mariadbd outros disputas\n");
 }
 
 void imprimir(const Rodada &d, const Base &base)
 {
-    std::printf("%4d %7.0f %8.0f %6.2f %6.2f %6.1fx %5.1fx %6.2f %5.2f %6.2f %5.2f %7.2f %14.2f %9.2f (%4.2f) %8.2f %6.2f %8d%s%s\n",
+    std::printf("%4d %7.0f %8.0f %6.2f %6.2f %6.1fx %5.1fx %6.2f %5.2f %6.2f %5.2f %7.2f %14.2f %9.2f %8.2f %11.2f (%4.2f) %8.2f %6.2f %8d%s%s\n",
                 d.estacoes, d.itensPorSegundo, d.gravadosPorSegundo, d.mediana, d.p99, d.mediana / base.mediana, d.p99 / base.p99,
-                d.medInsert, d.p99Insert, d.medTicket, d.p99Ticket, d.p99Entrega, d.p99SemEspera, d.uso.programa, d.cpuEstacoes,
-                d.uso.mariadb, d.uso.outros, d.aberturasDisputadas, d.erro.isEmpty() ? "" : "  FALHOU: ", qUtf8Printable(d.erro));
+                d.medInsert, d.p99Insert, d.medTicket, d.p99Ticket, d.p99Entrega, d.p99SemEspera, d.esperaEstacao, d.esperaMariadb,
+                d.uso.programa, d.cpuEstacoes, d.uso.mariadb, d.uso.outros, d.aberturasDisputadas, d.erro.isEmpty() ? "" : "  FALHOU: ",
+                qUtf8Printable(d.erro));
     std::fflush(stdout);
 }
 
