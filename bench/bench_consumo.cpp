@@ -9,6 +9,7 @@
 //   review has control back (statement, layout, hand-off), and until the PDF
 //   is on disk.
 //   VUVAVIR_SERVERS_ONLY=1 scripts/test build/bench/bench_consumo [runs]
+#include "canal_banco.h"
 #include "consulta.h"
 #include "consumo_store.h"
 #include "itens_store.h"
@@ -99,7 +100,12 @@ int main(int argc, char *argv[])
     const QString pastaPdf = banco->pasta(QStringLiteral("contas"));
     ServicoImpressao impressao(QStringLiteral("pdf:") + pastaPdf);
     const double total = ItensStore(loja).totalVivo(7);
-    const ContextoConsumo contexto{loja,       banco->pdv(),   valores,  impressao, Relogio(), QStringLiteral("007"),
+    // The review reaches the databases through their channels, as in the window.
+    CanalBanco canalLoja(CanalBanco::Lado::Loja, QStringLiteral("bench_consumo_loja"));
+    canalLoja.definirConfig(loja.config());
+    CanalBanco canalPdv(CanalBanco::Lado::Caixa, QStringLiteral("bench_consumo_pdv"));
+    canalPdv.definirConfig(banco->pdv().config());
+    const ContextoConsumo contexto{canalLoja,  canalPdv,       valores,  impressao, Relogio(), QStringLiteral("007"),
                                    QStringLiteral("12/12/2026"), QStringLiteral("20:00:00"), total, {}, {}, {}};
     const QString juncao = QStringLiteral("select R000002.*, C000025.produto, C000025.unidade "
                                           "from r000002, c000025 "

@@ -180,22 +180,29 @@ private:
     // station's attendant, never written twice (as the window does).
     Chegada chegar(int mesa)
     {
-        if (const std::optional<CabecalhoMesa> c = lerCabecalhoMesa(m_modulo.Conexao, mesa))
+        if (const std::optional<CabecalhoMesa> c = cabecalho(mesa))
             return {mesa, ChegadaMesa::Selecionada, c->codFuncionario};
         if (m_plano.antesDeAbrir)
             m_plano.antesDeAbrir(m_rel.estacao, mesa);
         try {
-            MesasStore(m_modulo.Conexao).abrirEm(mesa, m_relogio.agora(), m_rel.codFuncionario);
-            m_modulo.Conexao.commit();
+            m_modulo.Conexao.executar([mesa, agora = m_relogio.agora(), funcionario = m_rel.codFuncionario](ConexaoBanco &c) {
+                MesasStore(c).abrirEm(mesa, agora, funcionario);
+                c.commit();
+            });
             return {mesa, ChegadaMesa::Aberta, m_rel.codFuncionario};
         } catch (const ErroBanco &e) {
             if (!e.chaveDuplicada())
                 throw;
-            const std::optional<CabecalhoMesa> c = lerCabecalhoMesa(m_modulo.Conexao, mesa);
+            const std::optional<CabecalhoMesa> c = cabecalho(mesa);
             if (!c)
                 throw;
             return {mesa, ChegadaMesa::AbertaEmOutra, c->codFuncionario};
         }
+    }
+
+    std::optional<CabecalhoMesa> cabecalho(int mesa)
+    {
+        return m_modulo.Conexao.executar([mesa](ConexaoBanco &c) { return lerCabecalhoMesa(c, mesa); });
     }
 
     Chegada irPara(int mesa)
@@ -203,7 +210,7 @@ private:
         Chegada c = chegar(mesa);
         // The window looks again at a table of the map after the dialogs
         // (another station may have closed it meanwhile).
-        if (mesa <= MapaMesas::kLimiteBotoes && !lerCabecalhoMesa(m_modulo.Conexao, mesa))
+        if (mesa <= MapaMesas::kLimiteBotoes && !cabecalho(mesa))
             c = chegar(mesa);
         return c;
     }

@@ -110,7 +110,7 @@ private slots:
 
         // The next statement on the closed point-of-sale connection opens it
         // again with the settings that worked.
-        QCOMPARE(ParametrosStore(modulo.Conexao_PDV).qtMesa(), 25);
+        QCOMPARE(modulo.Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).qtMesa(); }), 25);
         QCOMPARE(g.tentativas.size(), 5);
         QCOMPARE(g.tentativas.last().valores(), kPdv2);
     }
@@ -160,10 +160,12 @@ private slots:
         modulo.DataModuleCreate();
         QCOMPARE(modulo.Conexao.DriverID(), QStringLiteral("MYSQL"));
         QCOMPARE(modulo.Conexao.config().valor(QStringLiteral("User_Name")), QStringLiteral("ziowctf_qiz"));
-        Consulta q(modulo.Conexao, QStringLiteral("select produto from c000025 where codigo = ?"));
-        (q << QStringLiteral("000001")).executar();
-        QVERIFY(q.proxima());
-        QCOMPARE(q.texto(QStringLiteral("PRODUTO")), QStringLiteral("CAFÉ"));
+        const QString produto = modulo.Conexao.executar([](ConexaoBanco &c) {
+            Consulta q(c, QStringLiteral("select produto from c000025 where codigo = ?"));
+            (q << QStringLiteral("000001")).executar();
+            return q.proxima() ? q.texto(QStringLiteral("PRODUTO")) : QString();
+        });
+        QCOMPARE(produto, QStringLiteral("CAFÉ"));
     }
 
     void firebirdDeVerdade()
@@ -181,10 +183,12 @@ private slots:
         TfrmModulo modulo(OpcoesBanco{pdv->config(), std::nullopt});
         modulo.DataModuleCreate();
         QCOMPARE(modulo.Conexao.DriverID(), QStringLiteral("FB"));
-        Consulta q(modulo.Conexao, QStringLiteral("select * from R000001 where codigo = ?"));
-        (q << 7).executar();
-        QVERIFY(q.proxima());
-        QCOMPARE(q.texto(QStringLiteral("hora")), QStringLiteral("21:05:09"));
+        const QString hora = modulo.Conexao.executar([](ConexaoBanco &c) {
+            Consulta q(c, QStringLiteral("select * from R000001 where codigo = ?"));
+            (q << 7).executar();
+            return q.proxima() ? q.texto(QStringLiteral("hora")) : QString();
+        });
+        QCOMPARE(hora, QStringLiteral("21:05:09"));
     }
 };
 

@@ -148,8 +148,8 @@ class TstConsumo : public QObject
     ContextoConsumo contexto(const QString &mesa = QStringLiteral("007"))
     {
         const int n = mesa.toInt();
-        return ContextoConsumo{loja(),
-                               m_pdv->conexao(),
+        return ContextoConsumo{m_loja->canal(),
+                               m_pdv->canal(CanalBanco::Lado::Caixa),
                                m_valores,
                                *m_impressao,
                                Relogio::fixo(kAgora),
@@ -782,7 +782,7 @@ private slots:
         QVERIFY(m_totais.isEmpty());
         QVERIFY(!m_valores.autorizado);
         QVERIFY(d.isVisible());
-        QVERIFY(!loja().emTransacao());
+        QVERIFY(!m_loja->canal().executar([](ConexaoBanco &c) { return c.emTransacao(); }));
     }
 
     void contaParcial()
@@ -862,11 +862,13 @@ private slots:
     {
         QFETCH(QString, rotulo);
         // A store that cannot be reached: the conversion fails first.
-        ConexaoBanco inalcancavel(QStringLiteral("inalcancavel"));
-        inalcancavel.config().definir(QStringLiteral("DriverID"), QStringLiteral("NENHUM"));
+        CanalBanco inalcancavel(CanalBanco::Lado::Loja, QStringLiteral("inalcancavel"));
+        ConfigConexao nenhum;
+        nenhum.definir(QStringLiteral("DriverID"), QStringLiteral("NENHUM"));
+        inalcancavel.definirConfig(nenhum);
         ContextoConsumo c = contexto();
         ContextoConsumo semBanco{inalcancavel, c.pdv, c.valores, c.impressao, c.relogio, rotulo, {}, {}, 0, {}, {}, {}};
-        SemModal nenhum;
+        SemModal semModal;
         try {
             TfrmMesa_consumo::executar(semBanco, nullptr);
             QFAIL("a revisão não deveria abrir");
@@ -874,7 +876,7 @@ private slots:
             QCOMPARE(e.texto(), QStringLiteral("'%1' is not a valid integer value").arg(rotulo));
         }
         QCoreApplication::processEvents();
-        QCOMPARE(nenhum.apareceram, 0);
+        QCOMPARE(semModal.apareceram, 0);
     }
 };
 

@@ -24,14 +24,25 @@
 
 namespace {
 
-// Acts on the lookup dialog once it is up, while exec() runs.
+// Acts on the lookup dialog once it is up, while exec() runs. Polls rather
+// than waits: the store call before the dialog runs its own event loop.
 void noLocalizador(std::function<void(TfrmLoc_produto *)> acao)
 {
-    QTimer::singleShot(0, qApp, [acao] {
-        TfrmLoc_produto *d = nullptr;
-        QTRY_VERIFY((d = dynamic_cast<TfrmLoc_produto *>(QApplication::activeModalWidget())));
-        acao(d);
+    auto *vigia = new QTimer(qApp);
+    auto tentativas = std::make_shared<int>(0);
+    vigia->setInterval(10);
+    QObject::connect(vigia, &QTimer::timeout, qApp, [vigia, acao, tentativas] {
+        if (auto *d = dynamic_cast<TfrmLoc_produto *>(QApplication::activeModalWidget())) {
+            vigia->deleteLater();
+            vigia->stop();
+            acao(d);
+        } else if (++*tentativas > 500) {
+            vigia->deleteLater();
+            vigia->stop();
+            QTest::qFail("o localizador não abriu", __FILE__, __LINE__);
+        }
     });
+    vigia->start();
 }
 
 QStringList pdfs(const QString &pasta)

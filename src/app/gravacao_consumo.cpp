@@ -9,9 +9,11 @@
 
 QVariant GravacaoConsumo::gravar(const ItemNovo &item)
 {
-    const QVariant codigo = ItensStore(m_modulo.Conexao).gravar(item);
-    m_modulo.Conexao.commit();
-    return codigo;
+    return m_modulo.Conexao.executar([item](ConexaoBanco &c) {
+        const QVariant codigo = ItensStore(c).gravar(item);
+        c.commit();
+        return codigo;
+    });
 }
 
 QString GravacaoConsumo::impressoraDoTicket(const QString &codProduto)
@@ -19,7 +21,8 @@ QString GravacaoConsumo::impressoraDoTicket(const QString &codProduto)
     const ParametrosCozinha &p = m_modulo.parametrosCozinha();
     if (p.habilitaImpCoz != 0)
         return QString(); // every ticket to the default printer
-    if (EstoqueStore(m_modulo.Conexao_PDV).impAlvo(codProduto) == QLatin1String("1"))
+    if (m_modulo.Conexao_PDV.executar([codProduto](ConexaoBanco &c) { return EstoqueStore(c).impAlvo(codProduto); })
+        == QLatin1String("1"))
         return p.impressoraCozinha;
     return QString();
 }
@@ -28,7 +31,8 @@ GravacaoConsumo::Ticket GravacaoConsumo::ticket(const QString &mesa, const QStri
 {
     if (!codigoItem.isValid())
         throw ErroVuvavir(QStringLiteral("O banco não informou o código do item gravado."));
-    const std::optional<ItensStore::LinhaTicket> linha = ItensStore(m_modulo.Conexao).linhaTicket(codigoItem);
+    const std::optional<ItensStore::LinhaTicket> linha =
+        m_modulo.Conexao.executar([codigoItem](ConexaoBanco &c) { return ItensStore(c).linhaTicket(codigoItem); });
     if (!linha)
         throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));
     Ticket t;

@@ -1,9 +1,11 @@
 #include "principal.h"
 
 #include "apoio_store.h"
+#include "aviso_conexao.h"
 #include "aviso_pendentes.h"
 #include "cabecalho_mesa.h"
 #include "config_balanca.h"
+#include "config_banco.h"
 #include "conversoes.h"
 #include "escala.h"
 #include "guarda.h"
@@ -48,6 +50,7 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
     m_mapa = new MapaMesas(this);
     m_impressao = new ServicoImpressao(m_ambiente.impressoraPadrao, this);
     m_pendentes = new AvisoPendentes(*m_impressao, PedidosPendentes::pastaPadrao(), this);
+    m_avisoConexao = new AvisoConexao(this, QRect(0, 75, kTamanhoDesenho.width(), 360));
     m_escala = new EscalaProporcional(this, kTamanhoDesenho);
     m_escala->capturar();
 
@@ -103,12 +106,21 @@ void TfrmPrincipal::FormShow()
 {
     // 1. The data module; its creation runs both connection chains. A chain
     // that fails shows the driver's text and start-up goes on to the check.
+    // 0. The statements' time limit, before any connection is opened.
+    guardar(this, [this] { aplicarConfigBanco(m_ambiente.arquivoCfg); });
     m_modulo = new TfrmModulo(m_ambiente.banco, m_ambiente.abridor, this);
+    m_avisoConexao->acompanhar(m_modulo->Conexao_PDV);
+    m_avisoConexao->acompanhar(m_modulo->Conexao);
+    connect(m_avisoConexao, &AvisoConexao::restabelecida, this, [this](CanalBanco *canal) {
+        // Back: the map is read again at once, nobody has to do anything.
+        if (canal == &m_modulo->Conexao && timer_mesa_aberta.isActive())
+            timer_mesa_abertaTimer();
+    });
     guardar(this, [this] { m_modulo->DataModuleCreate(); });
 
     // 2. Without the main store there is nothing to do.
     try {
-        m_modulo->Conexao.abrir();
+        m_modulo->Conexao.executar([](ConexaoBanco &) {}); // opens it
     } catch (const ErroVuvavir &) {
         Mensagens::mostrar(this, QStringLiteral("Erro"),
                            QStringLiteral("Não foi possível conectar ao banco de dados!\nCaminho: %1 : %2\n O sistema será finalizado!")
@@ -128,7 +140,7 @@ void TfrmPrincipal::FormShow()
         // 6-10.
         atualizarTitulo();
         resetarGrid();
-        ApoioStore(m_modulo->Conexao).esvaziar();
+        m_modulo->Conexao.executar([](ConexaoBanco &c) { ApoioStore(c).esvaziar(); });
         pintarMesasAbertas();
         timer_mesa_aberta.start();
     });
@@ -148,7 +160,7 @@ void TfrmPrincipal::reconstruirMapa()
     // cancelled table shows free at once.
     qt_mesa();
     atualizarTitulo();
-    m_mapa->repintar(MesasStore(m_modulo->Conexao).numerosAbertos());
+    m_mapa->repintar(numerosAbertos());
     timer_mesa_aberta.start();
 }
 
@@ -187,7 +199,7 @@ void TfrmPrincipal::AdvMetroButton1Click() { showMinimized(); }
 
 void TfrmPrincipal::qt_mesa()
 {
-    m_mapa->mostrarAte(ParametrosStore(m_modulo->Conexao_PDV).qtMesa());
+    m_mapa->mostrarAte(m_modulo->Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).qtMesa(); }));
 }
 
 void TfrmPrincipal::resetarGrid()
@@ -198,16 +210,24 @@ void TfrmPrincipal::resetarGrid()
 void TfrmPrincipal::pintarMesasAbertas()
 {
     // At start-up every button shows the free pin already.
-    for (int numero : MesasStore(m_modulo->Conexao).numerosAbertos())
+    for (int numero : numerosAbertos())
         m_mapa->marcar(numero);
 }
 
 void TfrmPrincipal::timer_mesa_abertaTimer()
 {
+    // While another call is out, or the store is out of reach, the map
+    // keeps its last state: the band says why, and the store's return
+    // refreshes it at once.
+    if (!m_modulo || m_modulo->Conexao.ocupado() || !m_modulo->Conexao.disponivel())
+        return;
     timer_mesa_aberta.stop(); // ticks never overlap
     QList<int> abertos;
     try {
-        abertos = MesasStore(m_modulo->Conexao).numerosAbertos();
+        abertos = numerosAbertos();
+    } catch (const ErroConexao &) {
+        timer_mesa_aberta.start();
+        return;
     } catch (const ErroVuvavir &e) {
         // The map keeps its last state and the next tick tries again; the
         // error is shown once, not once per tick.
@@ -221,6 +241,16 @@ void TfrmPrincipal::timer_mesa_abertaTimer()
     m_falhaNoRefresh = false;
     m_mapa->repintar(abertos);
     timer_mesa_aberta.start();
+}
+
+QList<int> TfrmPrincipal::numerosAbertos()
+{
+    return m_modulo->Conexao.executar([](ConexaoBanco &c) { return MesasStore(c).numerosAbertos(); });
+}
+
+std::optional<CabecalhoMesa> TfrmPrincipal::cabecalhoMesa(int numero)
+{
+    return m_modulo->Conexao.executar([numero](ConexaoBanco &c) { return lerCabecalhoMesa(c, numero); });
 }
 
 void TfrmPrincipal::localiza_mesa(int mesa)
@@ -263,7 +293,7 @@ void TfrmPrincipal::bt_mesa_001Click(BotaoGlow *botao)
     botao->setImagem(m_mapa->imgVerm());
     botao->repaint();
     lb_funci->clear();
-    const std::optional<CabecalhoMesa> cabecalho = lerCabecalhoMesa(m_modulo->Conexao, n);
+    const std::optional<CabecalhoMesa> cabecalho = cabecalhoMesa(n);
     if (!cabecalho) {
         // A free table is not opened from the map.
         desmarca();
@@ -309,7 +339,7 @@ void TfrmPrincipal::bt_cancelarClick()
     if (!m_valores.autorizado)
         return;
     const int n = mesaSelecionada();
-    if (ItensStore(m_modulo->Conexao).contarComProduto(n) > 0) {
+    if (m_modulo->Conexao.executar([n](ConexaoBanco &c) { return ItensStore(c).contarComProduto(n); }) > 0) {
         Mensagens::mostrar(this, QStringLiteral("Atenção"),
                            QStringLiteral("Esta mesa possue consumo!\nFaça o cancelamento dos itens e posteriormente emita o seu cupom fiscal!"),
                            QMessageBox::Critical);
@@ -317,7 +347,7 @@ void TfrmPrincipal::bt_cancelarClick()
     }
     if (!Mensagens::confirmar(this, QStringLiteral("Atenção"), QStringLiteral("Confirma o cancelamento desta mesa?")))
         return;
-    MesasStore(m_modulo->Conexao).excluir(n);
+    m_modulo->Conexao.executar([n](ConexaoBanco &c) { MesasStore(c).excluir(n); });
     desmarca();
     reconstruirMapa();
 }

@@ -3,7 +3,9 @@
 #include "ambiente.h"
 #include "valores_compartilhados.h"
 
+#include <QList>
 #include <QPointer>
+#include <optional>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,6 +26,7 @@ struct Produto;
 struct CabecalhoMesa;
 class GravacaoConsumo;
 class AvisoPendentes;
+class AvisoConexao;
 struct ItemNovo;
 
 // The main window: table map and ordering screen. It owns the widgets and
@@ -46,6 +49,8 @@ public:
     ServicoImpressao &impressao() { return *m_impressao; }
     // Kitchen tickets that did not print: the outbox and its button.
     AvisoPendentes &pendentes() { return *m_pendentes; }
+    // The band shown while a database is out of reach.
+    AvisoConexao &avisoConexao() { return *m_avisoConexao; }
 
     static QString zerarcodigo(const QString &codigo, int qtde);
 
@@ -132,6 +137,8 @@ private:
     GravacaoConsumo gravacao();
     void imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem);
     int mesaSelecionada() const;
+    QList<int> numerosAbertos();
+    std::optional<CabecalhoMesa> cabecalhoMesa(int numero);
 
     AmbientePrincipal m_ambiente;
     ValoresCompartilhados m_valores;
@@ -140,6 +147,7 @@ private:
     MapaMesas *m_mapa = nullptr;
     ServicoImpressao *m_impressao = nullptr;
     AvisoPendentes *m_pendentes = nullptr;
+    AvisoConexao *m_avisoConexao = nullptr;
     bool m_falhaNoRefresh = false; // the refresh error was shown once already
     bool m_mostrada = false;
     bool m_encerrando = false;

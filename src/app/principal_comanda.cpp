@@ -39,14 +39,16 @@ void TfrmPrincipal::abrirComAtendente(const QString &numero)
     lb_hora->setText(MesasStore::textoHora(agora.time()));
     ed_total_vuvavir->setValor(0);
     try {
-        MesasStore(m_modulo->Conexao).abrirEm(n, agora, m_valores.cod_funci);
-        m_modulo->Conexao.commit();
+        m_modulo->Conexao.executar([n, agora, funcionario = m_valores.cod_funci](ConexaoBanco &c) {
+            MesasStore(c).abrirEm(n, agora, funcionario);
+            c.commit();
+        });
     } catch (const ErroBanco &e) {
         if (!e.chaveDuplicada())
             throw;
         // Another station opened it between our check and our row: it is
         // open, with that station's attendant; nothing is written twice.
-        const std::optional<CabecalhoMesa> cabecalho = lerCabecalhoMesa(m_modulo->Conexao, n);
+        const std::optional<CabecalhoMesa> cabecalho = cabecalhoMesa(n);
         if (!cabecalho)
             throw;
         mostrarCabecalho(numero, *cabecalho);
@@ -62,7 +64,7 @@ void TfrmPrincipal::informarVuvavir(const QString &numero, QWidget *dialogo)
 {
     const int n = textoParaInteiro(numero);
     lb_mesa->setText(numero);
-    if (const std::optional<CabecalhoMesa> cabecalho = lerCabecalhoMesa(m_modulo->Conexao, n)) {
+    if (const std::optional<CabecalhoMesa> cabecalho = cabecalhoMesa(n)) {
         mostrarCabecalho(numero, *cabecalho);
         m_valores.confirmado = true;
         return;
@@ -100,7 +102,7 @@ void TfrmPrincipal::bt_vuvavirClick()
         desmarca();
         lb_mesa->setText(numero);
         // Another station may have closed it since the pad dialog looked.
-        if (const std::optional<CabecalhoMesa> cabecalho = lerCabecalhoMesa(m_modulo->Conexao, n)) {
+        if (const std::optional<CabecalhoMesa> cabecalho = cabecalhoMesa(n)) {
             mostrarCabecalho(numero, *cabecalho);
             lb_funci->setText(funcionario);
         } else {

@@ -136,7 +136,8 @@ void TfrmPrincipal::tomarEscolhido()
         return;
     }
     ed_produto_codigo->setText(m_valores.produto_escolhido);
-    const QList<Produto> achados = ProdutosStore(m_modulo->Conexao).porCodigo(m_valores.produto_escolhido);
+    const QList<Produto> achados = m_modulo->Conexao.executar(
+        [codigo = m_valores.produto_escolhido](ConexaoBanco &c) { return ProdutosStore(c).porCodigo(codigo); });
     if (achados.isEmpty()) {
         // Removed from the catalogue meanwhile.
         Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
@@ -154,20 +155,19 @@ void TfrmPrincipal::ed_produto_codigoKeyPress()
         tomarEscolhido();
         return;
     }
-    ProdutosStore produtos(m_modulo->Conexao);
-    int modo = Codigo;
-    // A code wins over a barcode, a barcode over a name.
-    QList<Produto> achados = produtos.porCodigo(::zerarcodigo(texto, 6));
-    if (achados.isEmpty()) {
-        achados = produtos.porCodBarra(texto);
-        if (!achados.isEmpty())
-            modo = CodBarras;
-    }
-    if (achados.isEmpty()) {
-        achados = produtos.porNome(texto);
-        if (achados.size() > 1)
-            modo = Nome;
-    }
+    // A code wins over a barcode, a barcode over a name: one call to the
+    // store for the three searches.
+    const auto [achados, modo] = m_modulo->Conexao.executar([texto](ConexaoBanco &c) {
+        ProdutosStore produtos(c);
+        QList<Produto> porCodigo = produtos.porCodigo(::zerarcodigo(texto, 6));
+        if (!porCodigo.isEmpty())
+            return std::pair{porCodigo, int(Codigo)};
+        QList<Produto> porBarra = produtos.porCodBarra(texto);
+        if (!porBarra.isEmpty())
+            return std::pair{porBarra, int(CodBarras)};
+        QList<Produto> porNome = produtos.porNome(texto);
+        return std::pair{porNome, porNome.size() > 1 ? int(Nome) : int(Codigo)};
+    });
     if (achados.isEmpty()) {
         Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
         limparLinha(LimpezaLinha::Busca);
@@ -231,7 +231,15 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     item.unitario = ed_unitario->valor();
     item.total = total;
     item.produto = ed_produto_nome->text();
-    const QVariant codigo = gravacao().gravar(item);
+    QVariant codigo;
+    try {
+        codigo = gravacao().gravar(item);
+    } catch (const ErroConexao &e) {
+        // The line stays as typed, to be recorded again once the store is
+        // back (after a look at the table when the outcome is unknown).
+        Mensagens::erroPadrao(this, e.textoParaItem(), e.detalhe());
+        return;
+    }
 
     // The item is recorded: from here on the line is done, whatever happens
     // to its ticket, so the same line is never recorded twice.

@@ -1,5 +1,6 @@
 #include "conexao.h"
 
+#include "canal_banco.h"
 #include "erros.h"
 #include "sqlite_unicode.h"
 #include "sqlserver_browser.h"
@@ -85,7 +86,10 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
         // No automatic reconnect by the client library: it would carry on
         // silently outside a transaction that the lost session rolled back.
         // ConexaoBanco opens the connection again itself, where that is safe.
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3"));
+        // A silent network gives up after the statement time-limit instead
+        // of waiting for TCP (hours).
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                                 .arg(TempoLimiteBanco::segundos()));
     } else if (driver == QLatin1String("FB")) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
         db.setHostName(host);
@@ -211,9 +215,12 @@ void ConexaoBanco::confirmarTransacao(quint64 geracao)
     }
     const EsperaBanco::Escopo espera;
     if (!m_banco.commit()) {
-        const ErroBanco erro = ErroBanco::doDriver(m_driverQt, m_banco.lastError());
-        if (erro.conexaoPerdida())
+        ErroBanco erro = ErroBanco::doDriver(m_driverQt, m_banco.lastError());
+        if (erro.conexaoPerdida()) {
+            // The commit may have reached the server before the answer was lost.
             m_perdida = true;
+            erro.marcarIncerto();
+        }
         // The engine undoes what it could not commit; say so to it as well.
         m_banco.rollback();
         m_emTransacao = false;

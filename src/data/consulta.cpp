@@ -69,11 +69,16 @@ Consulta &Consulta::executar()
     const QVariantList valores = std::exchange(m_valores, {});
     if (tentar())
         return *this;
-    const ErroBanco erro = ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
+    ErroBanco erro = ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
     if (erro.conexaoPerdida())
         m_conexao.marcarPerdida();
-    if (!podeRepetir(erro, false))
+    if (!podeRepetir(erro, false)) {
+        // A write sent on its own (auto-commit) may have been done before
+        // the answer was lost; inside a transaction the server undid it.
+        if (erro.conexaoPerdida() && !m_conexao.emTransacao())
+            erro.marcarIncerto();
         throw erro;
+    }
     reconectar();
     if (m_preparada) {
         m_preparada = false;

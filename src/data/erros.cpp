@@ -20,11 +20,12 @@ ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
         return false;
     };
     if (driverQt == QLatin1String("QMYSQL")) {
-        // ER_DUP_ENTRY; CR_SERVER_GONE_ERROR, CR_SERVER_LOST, CR_CONN_HOST_ERROR
+        // ER_DUP_ENTRY; CR_CONNECTION_ERROR, CR_CONN_HOST_ERROR,
+        // CR_SERVER_GONE_ERROR, CR_SERVER_LOST
         // and the server's own end of the session (ER_CONNECTION_KILLED...).
         if (um({"1062", "1586"}))
             return ErroBanco::Tipo::ChaveDuplicada;
-        if (um({"2006", "2013", "2055", "1927", "4031"}))
+        if (um({"2002", "2003", "2006", "2013", "2055", "1927", "4031"}))
             return ErroBanco::Tipo::ConexaoPerdida;
     } else if (driverQt == QLatin1String("QIBASE")) {
         // Qt gives the SQLCODE: -803 is a duplicate in a unique index or key;
@@ -52,4 +53,36 @@ ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
 ErroBanco ErroBanco::doDriver(const QString &driverQt, const QSqlError &erro)
 {
     return ErroBanco(textoDoErroSql(erro), tipoDoErroSql(driverQt, erro), erro.nativeErrorCode());
+}
+
+QString ErroConexao::nomeDoBanco(Lado lado)
+{
+    return lado == Lado::Loja ? QStringLiteral("banco da loja") : QStringLiteral("banco do caixa");
+}
+
+namespace {
+QString textoGeral(ErroConexao::Lado lado, bool incerto)
+{
+    const QString banco = ErroConexao::nomeDoBanco(lado);
+    if (incerto)
+        return QStringLiteral("O %1 não respondeu a tempo. A operação pode ter sido feita: confira antes de repeti-la.").arg(banco);
+    return QStringLiteral("O %1 não responde. A operação não foi feita; tente de novo quando a conexão voltar.").arg(banco);
+}
+} // namespace
+
+ErroConexao::ErroConexao(Lado lado, bool incerto, QString detalhe)
+    : ErroBanco(textoGeral(lado, incerto), Tipo::ConexaoPerdida), m_lado(lado), m_detalhe(std::move(detalhe))
+{
+    if (incerto)
+        marcarIncerto();
+}
+
+QString ErroConexao::textoParaItem() const
+{
+    const QString banco = nomeDoBanco(m_lado);
+    if (incerto())
+        return QStringLiteral("O %1 não respondeu a tempo. O item pode ter sido gravado: confira o consumo da mesa (F6) "
+                              "antes de lançar de novo.")
+            .arg(banco);
+    return QStringLiteral("O %1 não responde. O item não foi gravado; tente de novo quando a conexão voltar.").arg(banco);
 }

@@ -44,10 +44,37 @@ public:
     bool chaveDuplicada() const { return m_tipo == Tipo::ChaveDuplicada; }
     bool conexaoPerdida() const { return m_tipo == Tipo::ConexaoPerdida; }
     const QString &codigoNativo() const { return m_codigoNativo; }
+    // The statement may have reached the server before the connection went
+    // (a write whose answer never came): its effect cannot be known.
+    bool incerto() const { return m_incerto; }
+    void marcarIncerto() { m_incerto = true; }
 
 private:
     Tipo m_tipo;
     QString m_codigoNativo;
+    bool m_incerto = false;
+};
+
+// A database that cannot be reached, as the operator is told it: what
+// became of the action in Portuguese, the driver's own words kept apart
+// for the technician.
+class ErroConexao : public ErroBanco
+{
+public:
+    enum class Lado { Loja, Caixa };
+    ErroConexao(Lado lado, bool incerto, QString detalhe);
+
+    Lado lado() const { return m_lado; }
+    const QString &detalhe() const { return m_detalhe; }
+    // "da loja" / "do caixa"
+    static QString nomeDoBanco(Lado lado);
+    // The texts for an action that records something (the item of "Gravar"
+    // and the like): not done, or done perhaps.
+    QString textoParaItem() const;
+
+private:
+    Lado m_lado;
+    QString m_detalhe;
 };
 
 // The database's own text of an error, or the driver's when the database

@@ -70,46 +70,31 @@ QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCa
 
 TfrmModulo::TfrmModulo(OpcoesBanco opcoes, AbridorConexao abridor, QObject *parent)
     : QObject(parent),
-      Conexao_PDV(nomeUnico("Conexao_PDV"), abridor),
-      Conexao(nomeUnico("Conexao"), abridor),
+      Conexao_PDV(CanalBanco::Lado::Caixa, nomeUnico("Conexao_PDV"), abridor),
+      Conexao(CanalBanco::Lado::Loja, nomeUnico("Conexao"), abridor),
       m_opcoes(std::move(opcoes)),
       m_balanca(new Balanca(this))
 {
     // Built-in settings, in force until a chain replaces them.
-    Conexao_PDV.config() = config({{"DriverID", QStringLiteral("MSSQL")},
-                                   {"Server", QStringLiteral("localhost\\REVAZID")},
-                                   {"Database", QStringLiteral("DATPDV")},
-                                   {"OSAuthent", QStringLiteral("Yes")}});
-    Conexao.config() = config({{"DriverID", QStringLiteral("MYSQL")},
-                               {"User_Name", kUsuarioLoja},
-                               {"Password", kSenhaLoja}});
+    Conexao_PDV.definirConfig(config({{"DriverID", QStringLiteral("MSSQL")},
+                                      {"Server", QStringLiteral("localhost\\REVAZID")},
+                                      {"Database", QStringLiteral("DATPDV")},
+                                      {"OSAuthent", QStringLiteral("Yes")}}));
+    Conexao.definirConfig(config({{"DriverID", QStringLiteral("MYSQL")},
+                                  {"User_Name", kUsuarioLoja},
+                                  {"Password", kSenhaLoja}}));
 }
 
 TfrmModulo::~TfrmModulo() = default;
 
-void TfrmModulo::executarCadeia(ConexaoBanco &conexao, const QList<ConfigConexao> &tentativas)
-{
-    for (qsizetype i = 0; i < tentativas.size(); ++i) {
-        conexao.fechar();
-        conexao.config() = tentativas.at(i);
-        try {
-            conexao.abrir();
-            return;
-        } catch (const ErroBanco &) {
-            if (i == tentativas.size() - 1)
-                throw;
-        }
-    }
-}
-
 void TfrmModulo::DataModuleCreate()
 {
-    executarCadeia(Conexao_PDV, m_opcoes.pdv ? QList<ConfigConexao>{*m_opcoes.pdv} : cadeiaPdv());
+    Conexao_PDV.conectar(m_opcoes.pdv ? QList<ConfigConexao>{*m_opcoes.pdv} : cadeiaPdv());
     if (m_opcoes.loja) {
-        executarCadeia(Conexao, {*m_opcoes.loja});
+        Conexao.conectar({*m_opcoes.loja});
     } else {
-        const LocalBancoLoja local = ParametrosStore(Conexao_PDV).localBancoLoja();
-        executarCadeia(Conexao, cadeiaLoja(local.host, local.caminhoBase));
+        const LocalBancoLoja local = Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).localBancoLoja(); });
+        Conexao.conectar(cadeiaLoja(local.host, local.caminhoBase));
     }
     Conexao_PDV.fechar();
 }
@@ -117,6 +102,6 @@ void TfrmModulo::DataModuleCreate()
 const ParametrosCozinha &TfrmModulo::parametrosCozinha()
 {
     if (!m_parametrosCozinha)
-        m_parametrosCozinha = ParametrosStore(Conexao_PDV).parametrosCozinha();
+        m_parametrosCozinha = Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).parametrosCozinha(); });
     return *m_parametrosCozinha;
 }

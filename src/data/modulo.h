@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canal_banco.h"
 #include "conexao.h"
 #include "parametros_store.h"
 
@@ -23,7 +24,7 @@ QList<ConfigConexao> cadeiaPdv();
 QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCaminhoBase);
 
 // Data module: owns the point-of-sale connection, the main store connection
-// and the scale device.
+// (each on a worker thread of its own, see CanalBanco) and the scale device.
 class TfrmModulo : public QObject
 {
     Q_OBJECT
@@ -37,8 +38,8 @@ public:
     // as the chain got them).
     void DataModuleCreate();
 
-    ConexaoBanco Conexao_PDV;
-    ConexaoBanco Conexao;
+    CanalBanco Conexao_PDV;
+    CanalBanco Conexao;
     Balanca &balanca() { return *m_balanca; }
 
     // Kitchen-printer parameters, read by the first recording and kept for
@@ -46,8 +47,6 @@ public:
     const ParametrosCozinha &parametrosCozinha();
 
 private:
-    void executarCadeia(ConexaoBanco &conexao, const QList<ConfigConexao> &tentativas);
-
     OpcoesBanco m_opcoes;
     std::optional<ParametrosCozinha> m_parametrosCozinha;
     Balanca *m_balanca;

@@ -1,5 +1,7 @@
 #include "loc_produto.h"
 
+#include "canal_banco.h"
+
 #include "conversoes.h"
 #include "convencoes.h"
 #include "edit_numerico.h"
@@ -50,8 +52,8 @@ QLabel *rotulo(QWidget *pai, const QString &texto, const QRect &g)
 
 } // namespace
 
-TfrmLoc_produto::TfrmLoc_produto(ConexaoBanco &loja, ValoresCompartilhados &valores, QWidget *parent)
-    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_produtos(loja), m_valores(valores)
+TfrmLoc_produto::TfrmLoc_produto(CanalBanco &loja, ValoresCompartilhados &valores, QWidget *parent)
+    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_loja(loja), m_valores(valores)
 {
     setObjectName(QStringLiteral("frmLoc_produto"));
     // Esc is the search field's and the list's own key (see eventFilter).
@@ -189,7 +191,8 @@ void TfrmLoc_produto::localizar()
 {
     if (ed_loc->text().isEmpty())
         return;
-    const QList<Produto> produtos = m_produtos.buscar(cb_loc->currentIndex(), ed_loc->text());
+    const QList<Produto> produtos = m_loja.executar(
+        [modo = cb_loc->currentIndex(), texto = ed_loc->text()](ConexaoBanco &c) { return ProdutosStore(c).buscar(modo, texto); });
     preencher(produtos);
     if (produtos.isEmpty())
         ed_loc->setFocus();

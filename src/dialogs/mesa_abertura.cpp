@@ -1,5 +1,7 @@
 #include "mesa_abertura.h"
 
+#include "canal_banco.h"
+
 #include "botao_glow.h"
 #include "convencoes.h"
 #include "conversoes.h"
@@ -41,8 +43,8 @@ QLineEdit *campo(QWidget *pai, const char *nome, const QRect &g)
 
 } // namespace
 
-Tfrmmesa_abertura::Tfrmmesa_abertura(ConexaoBanco &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent)
-    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_funcionarios(loja), m_valores(valores)
+Tfrmmesa_abertura::Tfrmmesa_abertura(CanalBanco &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent)
+    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_loja(loja), m_valores(valores)
 {
     setObjectName(QStringLiteral("frmmesa_abertura"));
     acrescentarEstilo(QStringLiteral(
@@ -110,7 +112,7 @@ void Tfrmmesa_abertura::showEvent(QShowEvent *evento)
     if (!m_listaCarregada) {
         m_listaCarregada = true;
         guardar(this, [this] {
-            for (const Funcionario &f : m_funcionarios.atendentes())
+            for (const Funcionario &f : m_loja.executar([](ConexaoBanco &c) { return FuncionariosStore(c).atendentes(); }))
                 lista_atendentes->addItem(f.codigo + QStringLiteral(" - ") + f.nome);
         });
     }
@@ -125,7 +127,8 @@ void Tfrmmesa_abertura::contextMenuEvent(QContextMenuEvent *evento)
 void Tfrmmesa_abertura::Edit1KeyPress()
 {
     Edit1->setText(zerarcodigo(Edit1->text(), 6));
-    const std::optional<Funcionario> f = m_funcionarios.porCodigo(Edit1->text());
+    const std::optional<Funcionario> f =
+        m_loja.executar([codigo = Edit1->text()](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); });
     if (!f) {
         Mensagens::erro(this, QStringLiteral("Funcionário não localizado!"));
         Edit1->setFocus();
@@ -146,7 +149,8 @@ void Tfrmmesa_abertura::bt_confirmarClick()
         Edit1->setFocus();
         return;
     }
-    const std::optional<Funcionario> f = m_funcionarios.porCodigo(Edit1->text());
+    const std::optional<Funcionario> f =
+        m_loja.executar([codigo = Edit1->text()](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); });
     if (!f) {
         Mensagens::erro(this, QStringLiteral("Funcionário não localizado!"));
         Edit1->setFocus();

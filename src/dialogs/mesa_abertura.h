@@ -4,7 +4,7 @@
 #include "funcionarios_store.h"
 
 class BotaoGlow;
-class ConexaoBanco;
+class CanalBanco;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -25,7 +25,7 @@ class Tfrmmesa_abertura : public DialogoToque
 public:
     static inline const QString kTitulo = QStringLiteral("Abertura de Mesa/Vuvavir");
 
-    Tfrmmesa_abertura(ConexaoBanco &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent = nullptr);
+    Tfrmmesa_abertura(CanalBanco &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent = nullptr);
 
     void Edit1KeyPress();       // Enter in the code field
     void bt_confirmarClick();
@@ -45,7 +45,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *evento) override;
 
 private:
-    FuncionariosStore m_funcionarios;
+    CanalBanco &m_loja;
     ValoresCompartilhados &m_valores;
     bool m_listaCarregada = false;
 };

@@ -1,5 +1,7 @@
 #include "mesa_consumo.h"
 
+#include "canal_banco.h"
+
 #include "botao_glow.h"
 #include "conta_parcial.h"
 #include "conversoes.h"
@@ -161,7 +163,7 @@ QFrame *grupo(QWidget *pai, const QString &nome, const QString &titulo, const QR
 int TfrmMesa_consumo::executar(const ContextoConsumo &contexto, QWidget *dono)
 {
     const int numero = textoParaInteiro(contexto.mesa);
-    QList<ItemConsumo> itens = ConsumoStore(contexto.loja).itens(numero);
+    QList<ItemConsumo> itens = contexto.loja.executar([numero](ConexaoBanco &c) { return ConsumoStore(c).itens(numero); });
     TfrmMesa_consumo dialogo(contexto, numero, std::move(itens), dono);
     return dialogo.exec();
 }
@@ -387,7 +389,9 @@ void TfrmMesa_consumo::bt_cancelClick()
     const QList<qint64> codigos = m_modelo->marcadosVivos();
     const double cancelado = m_modelo->totalMarcadosVivos();
     try {
-        ConsumoStore(m_ctx.loja).cancelar(codigos);
+        m_ctx.loja.executar([codigos](ConexaoBanco &c) { ConsumoStore(c).cancelar(codigos); });
+    } catch (const ErroConexao &) {
+        throw; // says itself whether anything may have been done
     } catch (const ErroVuvavir &e) {
         throw ErroVuvavir(QStringLiteral("O cancelamento não foi feito: nenhum item foi cancelado.\n") + e.texto());
     }
@@ -425,7 +429,9 @@ void TfrmMesa_consumo::bt_transfClick()
     const double movido = m_modelo->totalMarcadosVivos();
     ResultadoTransferencia feito;
     try {
-        feito = ConsumoStore(m_ctx.loja).transferir(pedido);
+        feito = m_ctx.loja.executar([pedido](ConexaoBanco &c) { return ConsumoStore(c).transferir(pedido); });
+    } catch (const ErroConexao &) {
+        throw; // says itself whether anything may have been done
     } catch (const ErroVuvavir &e) {
         throw ErroVuvavir(QStringLiteral("A transferência não foi feita: nenhum item foi movido.\n") + e.texto());
     }
@@ -453,7 +459,8 @@ void TfrmMesa_consumo::bt_imprimeClick()
     if (m_modelo->linhas() == 0)
         return;
     ContaParcial conta{lb_mesa->text(), ed_total_vuvavir->text(), {}};
-    const QList<ItemParcial> linhas = ConsumoStore(m_ctx.loja).contaParcial(m_numero);
+    const QList<ItemParcial> linhas =
+        m_ctx.loja.executar([numero = m_numero](ConexaoBanco &c) { return ConsumoStore(c).contaParcial(numero); });
     conta.itens.reserve(linhas.size());
     for (const ItemParcial &l : linhas)
         conta.itens.append({l.produto, l.qtde, l.total, l.codVuvavir});

@@ -9,7 +9,7 @@
 #include <functional>
 
 class BotaoGlow;
-class ConexaoBanco;
+class CanalBanco;
 class EditNumerico;
 class ModeloConsumo;
 class QAction;
@@ -23,8 +23,8 @@ struct ValoresCompartilhados;
 // What the consumption review needs of the window that opens it.
 struct ContextoConsumo
 {
-    ConexaoBanco &loja; // main store (items, open numbers)
-    ConexaoBanco &pdv;  // point-of-sale database (supervisors)
+    CanalBanco &loja; // main store (items, open numbers)
+    CanalBanco &pdv;  // point-of-sale database (supervisors)
     ValoresCompartilhados &valores;
     ServicoImpressao &impressao;
     Relogio relogio;

@@ -1,5 +1,7 @@
 #include "senha.h"
 
+#include "canal_banco.h"
+
 #include "botao_glow.h"
 #include "fontes.h"
 #include "conversoes.h"
@@ -18,8 +20,8 @@ constexpr QSize kTamanho{680, 400};
 
 } // namespace
 
-Tfrm_senha::Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidget *parent)
-    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_adm(pdv), m_valores(valores)
+Tfrm_senha::Tfrm_senha(CanalBanco &pdv, ValoresCompartilhados &valores, QWidget *parent)
+    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_pdv(pdv), m_valores(valores)
 {
     setObjectName(QStringLiteral("frm_senha"));
     setEscFecha(false);
@@ -77,7 +79,7 @@ Tfrm_senha::Tfrm_senha(ConexaoBanco &pdv, ValoresCompartilhados &valores, QWidge
 void Tfrm_senha::verificar()
 {
     const int senha = textoParaInteiro(ed_senha->text());
-    const bool valido = m_adm.supervisorValido(senha);
+    const bool valido = m_pdv.executar([senha](ConexaoBanco &c) { return AdmStore(c).supervisorValido(senha); });
     lbl_invalido->hide();
     if (valido) {
         m_valores.autorizado = true;

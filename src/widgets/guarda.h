@@ -15,6 +15,10 @@ bool guardar(QWidget *pai, Acao &&acao)
     try {
         std::forward<Acao>(acao)();
         return true;
+    } catch (const ErroConexao &e) {
+        // What became of the action in Portuguese; the driver's words for
+        // the technician.
+        Mensagens::erroPadrao(pai, e.texto(), e.detalhe());
     } catch (const ErroVuvavir &e) {
         Mensagens::erroPadrao(pai, e.texto());
     } catch (const std::exception &e) {

@@ -31,24 +31,26 @@ QMessageBox::StandardButton primeiroBotao(QMessageBox::StandardButtons botoes)
 namespace Mensagens {
 
 QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
-                                    QMessageBox::StandardButtons botoes)
+                                    QMessageBox::StandardButtons botoes, const QString &detalhes)
 {
     EstadoTeste &e = estado();
     if (e.ativo) {
-        e.registro.append({titulo, texto, icone, botoes});
+        e.registro.append({titulo, texto, icone, botoes, detalhes});
         return e.respostas.isEmpty() ? primeiroBotao(botoes) : e.respostas.dequeue();
     }
     QMessageBox caixa(icone, titulo, texto, botoes, pai);
     caixa.setObjectName(QStringLiteral("caixaMensagem"));
+    if (!detalhes.isEmpty())
+        caixa.setDetailedText(detalhes);
     // Read and answered on a touch screen.
     caixa.setStyleSheet(QStringLiteral("QLabel { font-size: 18px; }"
                                        "QPushButton { font-size: 18px; min-width: 120px; min-height: 48px; }"));
     return QMessageBox::StandardButton(caixa.exec());
 }
 
-void erroPadrao(QWidget *pai, const QString &texto)
+void erroPadrao(QWidget *pai, const QString &texto, const QString &detalhes)
 {
-    mostrar(pai, kTituloAplicacao, texto, QMessageBox::Critical);
+    mostrar(pai, kTituloAplicacao, texto, QMessageBox::Critical, QMessageBox::Ok, detalhes);
 }
 
 void erro(QWidget *pai, const QString &texto)

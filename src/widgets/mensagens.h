@@ -10,11 +10,12 @@ namespace Mensagens {
 
 inline const QString kTituloAplicacao = QStringLiteral("Zavuruv Edidadivoz - Eruroza");
 
+// detalhes: for the technician, behind the box's "Mostrar detalhes" button.
 QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
-                                    QMessageBox::StandardButtons botoes = QMessageBox::Ok);
+                                    QMessageBox::StandardButtons botoes = QMessageBox::Ok, const QString &detalhes = {});
 
 // The standard error box: application title, error icon, OK.
-void erroPadrao(QWidget *pai, const QString &texto);
+void erroPadrao(QWidget *pai, const QString &texto, const QString &detalhes = {});
 // Refused input: caption "Erro", error icon.
 void erro(QWidget *pai, const QString &texto);
 // A Yes/No question with the caption given and an exclamation icon.
@@ -26,6 +27,7 @@ struct Registro
     QString texto;
     QMessageBox::Icon icone;
     QMessageBox::StandardButtons botoes;
+    QString detalhes;
 };
 
 // Test hook: once enabled, no box is built; each one is recorded and

@@ -73,8 +73,19 @@ std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QSt
     return b;
 }
 
+CanalBanco &BancoTeste::canal(CanalBanco::Lado lado)
+{
+    if (!m_canal) {
+        static int contador = 0;
+        m_canal = std::make_unique<CanalBanco>(lado, QStringLiteral("canal_teste_%1").arg(++contador));
+        m_canal->definirConfig(m_config);
+    }
+    return *m_canal;
+}
+
 BancoTeste::~BancoTeste()
 {
+    m_canal.reset();
     if (m_motor == Motor::MariaDB && m_conexao) {
         try {
             Consulta(*m_conexao, QStringLiteral("drop database %1").arg(database())).executar();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canal_banco.h"
 #include "conexao.h"
 #include "esquema.h"
 
@@ -36,6 +37,9 @@ public:
     void exec(const QString &sql, const QVariantList &valores = {});
     QVariant valor(const QString &sql, const QVariantList &valores = {});
     ConexaoBanco &conexao() { return *m_conexao; }
+    // The same database through a channel of its own (another connection,
+    // on a worker thread), as the windows reach it.
+    CanalBanco &canal(CanalBanco::Lado lado = CanalBanco::Lado::Loja);
 
 private:
     BancoTeste() = default;
@@ -43,6 +47,7 @@ private:
     ConfigConexao m_config;
     std::unique_ptr<QTemporaryDir> m_pasta;
     std::unique_ptr<ConexaoBanco> m_conexao;
+    std::unique_ptr<CanalBanco> m_canal;
 };
 
 // Skips the test when the engine is absent, but fails it when scripts/test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class CanalBanco;
+class QLabel;
+class QWidget;
+
+// The main window's part of a lost database: a red band below the entry
+// line ("Sem conexão com o banco da loja há 2 min") and the map drawn
+// dimmed, for as long as a channel is out of reach. The map keeps its last
+// state meanwhile; the channel's probe brings the connection back and
+// restabelecida() tells the window to refresh.
+class AvisoConexao : public QObject
+{
+    Q_OBJECT
+
+public:
+    // areaMapa: the part of the window drawn dimmed while the store is lost.
+    AvisoConexao(QWidget *janela, const QRect &areaMapa);
+
+    void acompanhar(CanalBanco &canal);
+    QLabel *faixa() const { return m_faixa; }
+    QWidget *veu() const { return m_veu; }
+
+    // "Sem conexão com o banco da loja há 3 min" (desde: UTC).
+    static QString textoDaFaixa(const QString &nomeDoBanco, const QDateTime &desde, const QDateTime &agora);
+
+Q_SIGNALS:
+    void restabelecida(CanalBanco *canal);
+
+private:
+    void atualizar();
+
+    QList<CanalBanco *> m_canais;
+    QLabel *m_faixa = nullptr;
+    QWidget *m_veu = nullptr;
+    QTimer m_relogio;
+};
