@@ -1,0 +1,7 @@
+# A store that stops answering: a relay between the program and the test
+# servers that goes silent, is cut and comes back.
+add_library(vuvavir_testes_rede STATIC apoio/retransmissor.cpp apoio/retransmissor.h)
+target_link_libraries(vuvavir_testes_rede PUBLIC vuvavir_settings Qt6::Network)
+target_include_directories(vuvavir_testes_rede PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+vuvavir_teste(tst_sem_banco LIBS vuvavir_app vuvavir_testes_janelas vuvavir_testes_rede)

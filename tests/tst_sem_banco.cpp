@@ -1,0 +1,251 @@
+// A store that stops answering: the window goes on, the waiter is told in
+// Portuguese what became of the action, nothing is half written or written
+// twice, and the terminal comes back by itself. The network is a relay
+// between the program and the test servers that can go silent, be cut and
+// come back.
+#include "apoio/janela_teste.h"
+#include "apoio/retransmissor.h"
+#include "apoio/semente.h"
+#include "aviso_conexao.h"
+#include "botao_glow.h"
+#include "canal_banco.h"
+#include "consumo_store.h"
+#include "edit_numerico.h"
+#include "mapa_mesas.h"
+#include "mesas_store.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+quint16 portaDe(const QString &server) { return quint16(server.section(QLatin1Char(':'), -1).toUInt()); }
+
+// The longest the interface thread went without running its event loop
+// while it was being measured.
+class Pulso : public QObject
+{
+public:
+    Pulso()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_maior = qMax(m_maior, m_relogio.restart());
+        });
+        m_relogio.start();
+        m_timer.start();
+    }
+    qint64 maiorIntervaloMs() const { return m_maior; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_relogio;
+    qint64 m_maior = 0;
+};
+
+bool vermelho(TfrmPrincipal &j, int tag)
+{
+    return j.mapa().botao(tag)->imagem().cacheKey() == j.mapa().imgVerm().cacheKey();
+}
+
+} // namespace
+
+class TstSemBanco : public QObject
+{
+    Q_OBJECT
+
+    JanelaTeste t;
+    std::unique_ptr<Retransmissor> rede;
+
+    // The window on MariaDB through the relay, with a 2 s statement limit.
+    TfrmPrincipal &abrirPelaRede()
+    {
+        rede = std::make_unique<Retransmissor>(QStringLiteral("127.0.0.1"), portaDe(t.loja->server()));
+        t.escreverCfg("[Banco]\nTimeout=2\n");
+        AmbientePrincipal a = t.ambiente();
+        a.banco.loja->definir(QStringLiteral("Server"), rede->endereco());
+        TfrmPrincipal &j = t.abrir(std::move(a));
+        j.frmModulo()->Conexao.definirIntervaloSonda(300);
+        return j;
+    }
+
+    TfrmPrincipal &comProdutoNaLinha()
+    {
+        TfrmPrincipal &j = abrirPelaRede();
+        QTest::mouseClick(j.mapa().botao(7), Qt::LeftButton);
+        j.ed_produto_codigo->setText(QStringLiteral("12"));
+        QTest::keyClick(j.ed_produto_codigo, Qt::Key_Return);
+        return j;
+    }
+
+    int itens() { return t.loja->valor(QStringLiteral("select count(*) from r000002")).toInt(); }
+    QString ultimaMensagem()
+    {
+        const QList<Mensagens::Registro> r = Mensagens::Teste::registro();
+        return r.isEmpty() ? QString() : r.last().texto;
+    }
+
+private slots:
+    void init()
+    {
+        t.janela.reset();
+        rede.reset();
+        CRIAR_BANCOS_OU_PULAR(t, true);
+        Semente::lojaPadrao(*t.loja, *t.pdv);
+    }
+
+    void cleanup()
+    {
+        t.janela.reset();
+        rede.reset();
+    }
+
+    void silencioNoRefreshDoMapa()
+    {
+        TfrmPrincipal &j = abrirPelaRede();
+        AvisoConexao &aviso = j.avisoConexao();
+        QVERIFY(!aviso.faixa()->isVisible());
+        rede->silenciar();
+        {
+            const Pulso pulso;
+            j.timer_mesa_abertaTimer();
+            // The window ran its loop all along (it froze for the whole
+            // silence before).
+            QVERIFY2(pulso.maiorIntervaloMs() < 500, qPrintable(QString::number(pulso.maiorIntervaloMs())));
+        }
+        QVERIFY(aviso.faixa()->isVisible());
+        QVERIFY2(aviso.faixa()->text().startsWith(QStringLiteral("Sem conexão com o banco da loja há")),
+                 qPrintable(aviso.faixa()->text()));
+        QVERIFY(aviso.veu()->isVisible());
+        QVERIFY(Mensagens::Teste::registro().isEmpty()); // the band says it, no box at every tick
+
+        // Another station opens table 9 meanwhile; the map keeps its last
+        // state until the store answers again, then follows at once.
+        Semente::mesaAberta(*t.loja, 9);
+        j.timer_mesa_abertaTimer();
+        QVERIFY(!vermelho(j, 9));
+        rede->voltar();
+        QTRY_VERIFY_WITH_TIMEOUT(!aviso.faixa()->isVisible(), 10000);
+        QVERIFY(!aviso.veu()->isVisible());
+        QTRY_VERIFY(vermelho(j, 9));
+    }
+
+    void gravar_data()
+    {
+        QTest::addColumn<bool>("respostaPerdida");
+        QTest::addColumn<int>("linhasNoBanco");
+        QTest::addColumn<QString>("mensagem");
+        // The insert reached the server, its answer never came back.
+        QTest::newRow("silêncio depois do envio")
+            << true << 1
+            << "O banco da loja não respondeu a tempo. O item pode ter sido gravado: confira o consumo da mesa (F6) "
+               "antes de lançar de novo.";
+        // The link was cut before "Gravar".
+        QTest::newRow("conexão cortada")
+            << false << 0 << "O banco da loja não responde. O item não foi gravado; tente de novo quando a conexão voltar.";
+    }
+    void gravar()
+    {
+        QFETCH(bool, respostaPerdida);
+        QFETCH(int, linhasNoBanco);
+        QFETCH(QString, mensagem);
+        TfrmPrincipal &j = comProdutoNaLinha();
+        QCOMPARE(j.ed_produto_nome->text(), QStringLiteral("CAFÉ COM LEITE"));
+        if (respostaPerdida)
+            rede->silenciarVoltaAoVer(QStringLiteral("CAFÉ COM LEITE").toUtf8()); // the insert's values
+        else
+            rede->cortar();
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(ultimaMensagem(), mensagem);
+        QVERIFY(!Mensagens::Teste::registro().last().detalhes.isEmpty()); // the driver's words, for the technician
+        // The line stays for another try; the panel's total did not move.
+        QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000012"));
+        QVERIFY(j.bt_gravar_consumo->isEnabled());
+        QCOMPARE(j.ed_total_vuvavir->valor(), 0.0);
+        QTRY_COMPARE(itens(), linhasNoBanco);
+
+        // While the store is lost, "Gravar" answers at once, without going
+        // to the network.
+        const int tentativas = rede->conexoes();
+        Mensagens::Teste::limpar();
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(ultimaMensagem(), QStringLiteral("O banco da loja não responde. O item não foi gravado; tente de novo quando a conexão voltar."));
+        QCOMPARE(rede->conexoes(), tentativas);
+
+        // Back: nothing was sent again by itself; the next "Gravar" records
+        // the line once.
+        rede->voltar();
+        QTRY_VERIFY_WITH_TIMEOUT(!j.avisoConexao().faixa()->isVisible(), 10000);
+        QCOMPARE(itens(), linhasNoBanco);
+        Mensagens::Teste::limpar();
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QVERIFY2(Mensagens::Teste::registro().isEmpty(), qPrintable(ultimaMensagem()));
+        QCOMPARE(itens(), linhasNoBanco + 1);
+    }
+
+    void transferenciaCortadaNoMeio()
+    {
+        rede = std::make_unique<Retransmissor>(QStringLiteral("127.0.0.1"), portaDe(t.loja->server()));
+        Semente::item(*t.loja, {7, QStringLiteral("000012"), QStringLiteral("CAFÉ COM LEITE"), 1, 7.5});
+        Semente::item(*t.loja, {7, QStringLiteral("000020"), QStringLiteral("CHOPP 300ML"), 2, 9.9});
+        CanalBanco canal(CanalBanco::Lado::Loja, QStringLiteral("transferencia"));
+        ConfigConexao config = t.loja->config();
+        config.definir(QStringLiteral("Server"), rede->endereco());
+        canal.definirConfig(config);
+        const QList<qint64> codigos = canal.executar([](ConexaoBanco &c) {
+            QList<qint64> r;
+            for (const ItemConsumo &i : ConsumoStore(c).itens(7))
+                r << i.codigo;
+            return r;
+        });
+        QCOMPARE(codigos.size(), 2);
+
+        rede->cortarAoVer("update r000002");
+        const Transferencia pedido{7, 12, codigos, JanelaTeste::kAgora};
+        try {
+            canal.executar([pedido](ConexaoBanco &c) { return ConsumoStore(c).transferir(pedido); });
+            QFAIL("a transferência não deveria ter sido feita");
+        } catch (const ErroConexao &e) {
+            QVERIFY(!e.incerto()); // lost inside the transaction: the server undid it
+        }
+        QVERIFY(!canal.disponivel());
+        // Nothing moved, the destination was not opened.
+        QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 2);
+        QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000001 where codigo = 12")).toInt(), 0);
+    }
+
+    void firebirdParado()
+    {
+        QString motivo;
+        auto fb = BancoTeste::criar(Motor::Firebird, BaseEsquema::Loja, &motivo);
+        if (!fb) {
+            if (qEnvironmentVariable("VUVAVIR_TEST_SERVERS") == QLatin1String("1"))
+                QFAIL(qPrintable(motivo));
+            QSKIP(qPrintable(motivo));
+        }
+        Semente::mesaAberta(*fb, 7);
+        Retransmissor r(QStringLiteral("127.0.0.1"), portaDe(fb->server()));
+        CanalBanco canal(CanalBanco::Lado::Loja, QStringLiteral("firebird_parado"));
+        canal.definirIntervaloSonda(200);
+        ConfigConexao config = fb->config();
+        config.definir(QStringLiteral("Server"), r.endereco());
+        canal.definirConfig(config);
+        QSignalSpy perdida(&canal, &CanalBanco::perdida);
+        QSignalSpy voltou(&canal, &CanalBanco::restabelecida);
+        const auto abertas = [&] { return canal.executar([](ConexaoBanco &c) { return MesasStore(c).numerosAbertos(); }); };
+        QCOMPARE(abertas(), QList<int>{7});
+
+        r.cortar();
+        QVERIFY_THROWS_EXCEPTION(ErroConexao, abertas());
+        QCOMPARE(perdida.count(), 1);
+        QVERIFY_THROWS_EXCEPTION(ErroConexao, abertas()); // at once, still lost
+        r.voltar();
+        QTRY_COMPARE_WITH_TIMEOUT(voltou.count(), 1, 10000);
+        QCOMPARE(abertas(), QList<int>{7});
+    }
+};
+
+QTEST_MAIN(TstSemBanco)
+#include "tst_sem_banco.moc"
