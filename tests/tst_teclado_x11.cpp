@@ -5,9 +5,12 @@
 // Xvfb; they are skipped where none can start.
 #include "apoio/janela_teste.h"
 #include "apoio/modal.h"
+#include "apoio/retransmissor.h"
 #include "apoio/semente.h"
 #include "apoio/xvfb.h"
 #include "aplicacao.h"
+#include "aviso_conexao.h"
+#include "canal_banco.h"
 #include "botao_glow.h"
 #include "edit_numerico.h"
 #include "loc_produto.h"
@@ -19,6 +22,9 @@
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -174,6 +180,87 @@ private slots:
         QTRY_COMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 1);
         QCOMPARE(t.loja->valor(QStringLiteral("select qtde from r000002")).toDouble(), 2.0);
         QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+    }
+
+    // Keys typed while the store is busy wait for its answer: delivered
+    // after a call that succeeded (a fast waiter's type-ahead), dropped
+    // after one that failed (a queued Enter must not dismiss the message
+    // unread or record the line again).
+    void teclasDuranteAEspera_data()
+    {
+        QTest::addColumn<bool>("falha");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("resposta") << false << "20";
+        QTest::newRow("falha") << true << "";
+    }
+    void teclasDuranteAEspera()
+    {
+        QFETCH(bool, falha);
+        QFETCH(QString, esperado);
+        TfrmPrincipal &j = abrirComMesa7();
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+        QProcess digitando;
+        digitando.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("20")});
+        QVERIFY(digitando.waitForStarted());
+        try {
+            j.frmModulo()->Conexao.executar([falha](ConexaoBanco &) {
+                QThread::msleep(1500); // a slow store; the waiter types meanwhile
+                if (falha)
+                    throw ErroBanco(QStringLiteral("falha simulada"));
+            });
+            QVERIFY(!falha);
+        } catch (const ErroBanco &e) {
+            QVERIFY(falha);
+            QCOMPARE(e.texto(), QStringLiteral("falha simulada"));
+        }
+        while (digitando.state() != QProcess::NotRunning)
+            QTest::qWait(20);
+        QTest::qWait(200);
+        QCOMPARE(j.ed_produto_codigo->text(), esperado);
+    }
+
+    // A store gone silent for 30 s: the window keeps answering the window
+    // system's ping, and the band can be read on screen.
+    void janelaRespondeComBancoMudo()
+    {
+#ifndef VUVAVIR_PING_X11
+        QSKIP("ping_x11 não foi construído (sem libxcb)");
+#else
+        CRIAR_BANCOS_OU_PULAR(t, true);
+        Semente::lojaPadrao(*t.loja, *t.pdv);
+        Retransmissor rede(QStringLiteral("127.0.0.1"), quint16(t.loja->server().section(QLatin1Char(':'), -1).toUInt()));
+        AmbientePrincipal a = t.ambiente();
+        a.banco.loja->definir(QStringLiteral("Server"), rede.endereco());
+        TfrmPrincipal &j = t.abrir(std::move(a));
+        Mensagens::Teste::desativar();
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+
+        QProcess ping;
+        ping.start(QStringLiteral(VUVAVIR_PING_X11), {QString::number(j.winId()), QStringLiteral("30"), QStringLiteral("50")});
+        QVERIFY(ping.waitForStarted());
+        rede.silenciar();
+        // The map's own tick finds the silence (the default 10 s limit).
+        QTimer::singleShot(0, &j, [&j] { j.timer_mesa_abertaTimer(); });
+        while (ping.state() != QProcess::NotRunning)
+            QTest::qWait(50);
+        const QString saida = QString::fromLatin1(ping.readAllStandardOutput()).trimmed();
+        qInfo("%s", qPrintable(saida));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("respondidos=(\\d+) perdidos=(\\d+) maior_ms=(\\d+)")).match(saida);
+        QVERIFY2(m.hasMatch(), qPrintable(saida));
+        QVERIFY(m.captured(1).toInt() > 300);
+        QCOMPARE(m.captured(2).toInt(), 0);
+        QVERIFY2(m.captured(3).toInt() < 100, qPrintable(saida));
+
+        QLabel *faixa = j.avisoConexao().faixa();
+        QVERIFY(faixa->isVisible());
+        QVERIFY(faixa->text().startsWith(QStringLiteral("Sem conexão com o banco da loja")));
+        // Nothing covers it.
+        QCOMPARE(QApplication::widgetAt(faixa->mapToGlobal(faixa->rect().center())), faixa);
+        rede.voltar();
+        QTRY_VERIFY_WITH_TIMEOUT(!faixa->isVisible(), 15000);
+#endif
     }
 };
 
