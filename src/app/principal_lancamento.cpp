@@ -5,6 +5,7 @@
 
 #include "aviso_pendentes.h"
 #include "botao_glow.h"
+#include "canal_banco.h"
 #include "convencoes.h"
 #include "conversoes.h"
 #include "edit_numerico.h"
@@ -257,8 +258,14 @@ GravacaoConsumo TfrmPrincipal::gravacao()
 
 void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem)
 {
-    const auto avisar = [this](const QString &texto) {
-        Mensagens::mostrar(this, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
+    // A print result may come while the store is being waited for: the box
+    // waits for the end of that call.
+    const QPointer<TfrmPrincipal> janela(this);
+    const auto avisar = [janela](const QString &texto) {
+        CanalBanco::quandoLivre([janela, texto] {
+            if (janela)
+                Mensagens::mostrar(janela, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
+        });
     };
     GravacaoConsumo::Ticket ticket;
     try {

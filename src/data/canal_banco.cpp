@@ -85,6 +85,21 @@ using detalhe_canal::Trabalhador;
 
 namespace {
 
+int g_esperasNaJanela = 0;
+QList<std::function<void()>> &adiadas()
+{
+    static QList<std::function<void()>> lista;
+    return lista;
+}
+
+void soltarAdiadas()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        while (g_esperasNaJanela == 0 && !adiadas().isEmpty())
+            adiadas().takeFirst()();
+    });
+}
+
 bool naThreadDaJanela()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -140,6 +155,11 @@ bool esperar(Chamada &chamada, int ms)
         return chamada.pronta.wait_for(trava, std::chrono::milliseconds(ms), [&] { return chamada.concluida; });
     }
     const EsperaBanco::Escopo cursor;
+    ++g_esperasNaJanela;
+    const auto contar = qScopeGuard([] {
+        if (--g_esperasNaJanela == 0 && !adiadas().isEmpty())
+            soltarAdiadas();
+    });
     QEventLoop laco;
     QTimer limite;
     limite.setSingleShot(true);
@@ -188,6 +208,15 @@ CanalBanco::~CanalBanco()
         else
             delete t->thread;
     }
+}
+
+void CanalBanco::quandoLivre(std::function<void()> acao)
+{
+    if (g_esperasNaJanela == 0) {
+        acao();
+        return;
+    }
+    adiadas().append(std::move(acao));
 }
 
 void CanalBanco::definirConfig(const ConfigConexao &config) { m_config = config; }

@@ -78,6 +78,12 @@ public:
     bool disponivel() const { return !m_perdidaDesde.isValid(); }
     QDateTime perdidaDesde() const { return m_perdidaDesde; } // UTC; invalid while reachable
 
+    // Runs acao on the interface thread once no call is being waited for
+    // there (at once when none is): a message raised by something else
+    // meanwhile (a ticket that failed to print) must not open a box inside
+    // the wait, where the keys typed during it would answer it unread.
+    static void quandoLivre(std::function<void()> acao);
+
     // Intervals, shortened by tests.
     void definirIntervaloSonda(int ms) { m_sonda.setInterval(ms); }
 
