@@ -74,6 +74,31 @@ private slots:
         QCOMPARE(itens.contarComProduto(7), 1); // the join leaves out the unknown product only
     }
 
+    // The kitchen's note goes to complemento in the same insert; an item
+    // without one is the seven columns it always was; too long is refused
+    // whole, never cut.
+    void itemComObservacao()
+    {
+        ItensStore itens(loja->conexao());
+        QCOMPARE(itens.larguraComplemento(), 100); // as the schema declares it, on every engine
+        ItemNovo comNota{7, QStringLiteral("000001"), 1, 9.9, 9.9, QStringLiteral("CHOPP")};
+        comNota.observacao = QStringLiteral("SEM COLARINHO, BEM GELADA");
+        const QVariant codigo = itens.gravar(comNota);
+        QCOMPARE(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {codigo}).toString(),
+                 comNota.observacao);
+        const QVariant semNota = itens.gravar({7, QStringLiteral("000001"), 1, 9.9, 9.9, QStringLiteral("CHOPP")});
+        QVERIFY(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {semNota}).isNull());
+
+        ItemNovo longa = comNota;
+        longa.observacao = QString(101, QLatin1Char('X'));
+        QVERIFY_THROWS_EXCEPTION(ErroVuvavir, itens.gravar(longa));
+        longa.observacao.chop(1); // exactly the width fits
+        const QVariant cheia = itens.gravar(longa);
+        QCOMPARE(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {cheia}).toString(),
+                 longa.observacao);
+        QCOMPARE(loja->valor(QStringLiteral("select count(*) from r000002")).toInt(), 3);
+    }
+
     void apoio()
     {
         loja->exec(QStringLiteral("insert into r000003 (codigo) values (1)"));

@@ -90,6 +90,10 @@ public:
     void C1Click();
     void bt_gravar_consumoClick();
     void bt_balancaClick();
+    // The kitchen's note for the line ("Observação", F7), once a product is
+    // taken; it goes with the item when it is recorded.
+    void bt_observacaoClick();
+    const QString &observacao() const { return m_observacao; }
 
 Q_SIGNALS:
     void primeiraPintura();
@@ -126,6 +130,8 @@ private:
     // "Gravar" disabled, focus in the product field).
     enum class LimpezaLinha { Selecao, Busca, Gravado };
     void limparLinha(LimpezaLinha motivo);
+    void mostrarObservacao(const QString &observacao);
+    void habilitarObservacao();
     void tomarProduto(const Produto &produto, double qtde);
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
@@ -144,6 +150,8 @@ private:
     bool m_mostrada = false;
     bool m_encerrando = false;
     bool m_pintada = false;
+    QString m_observacao;             // the note of the entry line
+    bool m_avisouObservacoes = false; // an unreadable quick-notes file is told once
 
 public:
     // Widgets, by the names the rest of the system knows them.
@@ -155,6 +163,7 @@ public:
     QAction *C1 = nullptr;
     QAction *Vuvavir1 = nullptr;
     QAction *Consumo1 = nullptr;
+    QAction *Observacao1 = nullptr;
     QAction *Balana1 = nullptr;
     QAction *S1 = nullptr;
     QTimer timer_mesa_aberta;
@@ -170,6 +179,10 @@ public:
     BotaoGlow *bt_gravar_consumo = nullptr;
     BotaoGlow *btn_comand = nullptr;
     BotaoGlow *bt_vuvavir = nullptr; // hidden
+    // Above the entry panel: the note's button and the note itself.
+    QFrame *pn_observacao = nullptr;
+    BotaoGlow *bt_observacao = nullptr;
+    QLabel *lb_observacao = nullptr;
 
     QLabel *lb_mesa = nullptr;
     QLabel *lb_funci = nullptr;

@@ -155,7 +155,7 @@ QString PedidosPendentes::arquivoEnviando(const QString &id, qint64 pid) const
 
 QByteArray PedidosPendentes::paraJson(const PedidoPendente &p)
 {
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("id"), p.id},
         {QStringLiteral("mesa"), p.mesa},
         {QStringLiteral("produto"), p.produto},
@@ -168,6 +168,9 @@ QByteArray PedidosPendentes::paraJson(const PedidoPendente &p)
         {QStringLiteral("proximaTentativa"), p.proximaTentativa.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("documento"), ::paraJson(p.documento)},
     };
+    // A ticket without a note is written as before.
+    if (!p.observacao.isEmpty())
+        o.insert(QStringLiteral("observacao"), p.observacao);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -185,6 +188,7 @@ std::optional<PedidoPendente> PedidosPendentes::deJson(const QByteArray &json)
     p.mesa = o.value(QStringLiteral("mesa")).toString();
     p.produto = o.value(QStringLiteral("produto")).toString();
     p.qtde = o.value(QStringLiteral("qtde")).toDouble();
+    p.observacao = o.value(QStringLiteral("observacao")).toString();
     p.momento = QDateTime::fromString(o.value(QStringLiteral("momento")).toString(), Qt::ISODateWithMs);
     p.impressora = o.value(QStringLiteral("impressora")).toString();
     p.descricaoImpressora = o.value(QStringLiteral("descricaoImpressora")).toString();
