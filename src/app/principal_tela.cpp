@@ -178,7 +178,7 @@ void TfrmPrincipal::montarLancamento()
     bt_observacao = botaoFuncao(pn_observacao, "bt_observacao", QStringLiteral("Observação"), QRect(6, 5, 172, 54));
     bt_observacao->setFocusPolicy(Qt::NoFocus); // the focus stays where the waiter was
     bt_observacao->setEnabled(false);
-    lb_observacao = rotulo(pn_observacao, QString(), QRect(186, 4, 312, 56), 15, true);
+    lb_observacao = rotulo(pn_observacao, QString(), QRect(186, 4, 312, 56), 14, true);
     lb_observacao->setObjectName(QStringLiteral("lb_observacao"));
     lb_observacao->setWordWrap(true);
     lb_observacao->setStyleSheet(QStringLiteral("QLabel { color: #fec778; }"));
