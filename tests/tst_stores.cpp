@@ -2,6 +2,7 @@
 // keys handed back by the database, dates and totals read back, joins.
 #include "apoio/bancos_teste.h"
 #include "apoio_store.h"
+#include "consumo_store.h"
 #include "erros.h"
 #include "funcionarios_store.h"
 #include "itens_store.h"
@@ -97,6 +98,14 @@ private slots:
         QCOMPARE(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {cheia}).toString(),
                  longa.observacao);
         QCOMPARE(loja->valor(QStringLiteral("select count(*) from r000002")).toInt(), 3);
+
+        // The review lists the note; a transfer still replaces it.
+        const QList<ItemConsumo> lista = ConsumoStore(loja->conexao()).itens(7);
+        QCOMPARE(lista.size(), 3);
+        QCOMPARE(lista.first().complemento, comNota.observacao);
+        ConsumoStore(loja->conexao()).transferir({7, 12, {codigo.toLongLong()}, QDateTime(QDate(2026, 12, 12), QTime(21, 0))});
+        QCOMPARE(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {codigo}).toString(),
+                 QStringLiteral("Transf. da Mesa 007"));
     }
 
     void apoio()
