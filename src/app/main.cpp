@@ -133,7 +133,9 @@ int main(int argc, char *argv[])
     if (const int sinal = sinalDeEncerramento()) {
         codigo = 128 + sinal;
         qCInfo(lcInicio).noquote() << QStringLiteral("encerrado pelo sinal %1").arg(sinal);
-    } else if (janela.fechadaPeloOperador() || opcoes.medirInicio) {
+    } else if (opcoes.medirInicio) {
+        qCInfo(lcInicio) << "encerrado depois da medição do início";
+    } else if (janela.fechadaPeloOperador()) {
         qCInfo(lcInicio) << "encerrado pelo operador";
     } else if (codigo == 0) {
         codigo = 1;

@@ -27,8 +27,8 @@ void tratarMensagem(QtMsgType tipo, const QMessageLogContext &contexto, const QS
     {
         const std::lock_guard trava(g_mutexAtivo);
         if (g_ativo) {
-            g_ativo->escrever(ArquivoRegistro::formatar(QDateTime::currentDateTime(), tipo,
-                                                        contexto.category ? contexto.category : "default", texto));
+            g_ativo->escrever(QDateTime::currentMSecsSinceEpoch(), tipo, contexto.category ? contexto.category : "default",
+                              texto);
             if (tipo == QtFatalMsg)
                 g_ativo->esvaziar(2000); // the program ends right after this
         }
@@ -120,16 +120,33 @@ QString ArquivoRegistro::formatar(const QDateTime &quando, QtMsgType tipo, const
 
 void ArquivoRegistro::escrever(const QString &linha)
 {
+    Entrada e;
+    e.texto = linha;
+    enfileirar(std::move(e));
+}
+
+void ArquivoRegistro::escrever(qint64 msDesdeEpoca, QtMsgType tipo, const char *categoria, const QString &texto)
+{
+    enfileirar(Entrada{msDesdeEpoca, tipo, QByteArray(categoria), texto});
+}
+
+void ArquivoRegistro::enfileirar(Entrada entrada)
+{
+    bool acordar = false;
     {
         const std::lock_guard trava(m_mutex);
         if (m_fila.size() >= kFilaMaxima) {
             ++m_descartadas;
             return;
         }
-        m_fila.push_back(linha);
+        // The writer empties the whole queue at each turn: it needs waking
+        // only when it found it empty.
+        acordar = m_fila.empty();
+        m_fila.push_back(std::move(entrada));
         ++m_enfileiradas;
     }
-    m_temTrabalho.notify_one();
+    if (acordar)
+        m_temTrabalho.notify_one();
 }
 
 bool ArquivoRegistro::esvaziar(int esperaMs)
@@ -214,17 +231,21 @@ void ArquivoRegistro::trabalhar()
         m_temTrabalho.wait(trava, [this] { return m_parar || !m_fila.empty(); });
         if (m_fila.empty() && m_parar)
             break;
-        std::deque<QString> lote;
+        std::deque<Entrada> lote;
         lote.swap(m_fila);
         const quint64 descartadas = std::exchange(m_descartadas, 0);
         // The disk is written without the lock: a message raised meanwhile
         // (by QFile itself, say) only queues.
         trava.unlock();
         if (descartadas > 0)
-            lote.push_front(formatar(QDateTime::currentDateTime(), QtWarningMsg, "vuvavir.registro",
-                                     QStringLiteral("%1 linhas perdidas: o disco não acompanhou").arg(descartadas)));
-        for (const QString &linha : lote) {
-            const QByteArray bytes = linha.toUtf8();
+            lote.push_front(Entrada{QDateTime::currentMSecsSinceEpoch(), QtWarningMsg, QByteArrayLiteral("vuvavir.registro"),
+                                    QStringLiteral("%1 linhas perdidas: o disco não acompanhou").arg(descartadas)});
+        for (const Entrada &entrada : lote) {
+            const QByteArray bytes =
+                (entrada.ms < 0 ? entrada.texto
+                                : formatar(QDateTime::fromMSecsSinceEpoch(entrada.ms), entrada.tipo, entrada.categoria.constData(),
+                                           entrada.texto))
+                    .toUtf8();
             if (!abrir()) {
                 ++e.perdidas;
                 continue;

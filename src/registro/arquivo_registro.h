@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -36,8 +37,11 @@ public:
 
     // Becomes Qt's message handler (one at a time per process).
     void instalar();
-    // Queues one line; never waits for the disk.
+    // Queues one line (already formatted); never waits for the disk.
     void escrever(const QString &linha);
+    // Queues one message, formatted later by the writer thread, so that the
+    // thread that logs pays only for the copy.
+    void escrever(qint64 msDesdeEpoca, QtMsgType tipo, const char *categoria, const QString &texto);
     // Waits until every line queued so far is on disk (or dropped), at most
     // esperaMs.
     bool esvaziar(int esperaMs = 5000);
@@ -51,6 +55,14 @@ public:
     static QString formatar(const QDateTime &quando, QtMsgType tipo, const char *categoria, const QString &texto);
 
 private:
+    struct Entrada
+    {
+        qint64 ms = -1; // -1: texto is a finished line
+        QtMsgType tipo = QtInfoMsg;
+        QByteArray categoria;
+        QString texto;
+    };
+    void enfileirar(Entrada entrada);
     void trabalhar();
     bool abrir();
     void rodar();
@@ -64,7 +76,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_temTrabalho;
     std::condition_variable m_escrito;
-    std::deque<QString> m_fila;
+    std::deque<Entrada> m_fila;
     quint64 m_enfileiradas = 0; // under m_mutex
     quint64 m_gravadas = 0;     // under m_mutex: written or dropped
     quint64 m_descartadas = 0;  // lines lost to a full queue, reported later
