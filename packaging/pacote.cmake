@@ -39,6 +39,16 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
 add_custom_target(pacote_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION share/doc/vuvavir)
 
+# Manual pages, compressed as Debian wants them.
+foreach(_pagina vuvavir vuvavir-quiosque)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/pacote/${_pagina}.1.gz
+                     COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/${_pagina}.1 > ${CMAKE_BINARY_DIR}/pacote/${_pagina}.1.gz
+                     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${_pagina}.1)
+  list(APPEND _paginas ${CMAKE_BINARY_DIR}/pacote/${_pagina}.1.gz)
+endforeach()
+add_custom_target(pacote_manuais ALL DEPENDS ${_paginas})
+install(FILES ${_paginas} DESTINATION share/man/man1)
+
 file(WRITE ${CMAKE_BINARY_DIR}/pacote/conffiles "/etc/vuvavir/cfg.ini\n")
 
 set(CPACK_GENERATOR DEB)
