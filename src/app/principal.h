@@ -58,6 +58,8 @@ public:
     // Ends the program as closing it does, without asking (the start-up
     // failure, a station shut down).
     void encerrarSemConfirmar();
+    // The operator closed it (F11, "Sair", the close button) and said Yes.
+    bool fechadaPeloOperador() const { return m_fechadaPeloOperador; }
 
     // Table map.
     void qt_mesa();
@@ -149,6 +151,7 @@ private:
     bool m_falhaNoRefresh = false; // the refresh error was shown once already
     bool m_mostrada = false;
     bool m_encerrando = false;
+    bool m_fechadaPeloOperador = false;
     bool m_pintada = false;
     QString m_observacao;             // the note of the entry line
     bool m_avisouObservacoes = false; // an unreadable quick-notes file is told once

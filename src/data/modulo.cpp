@@ -2,6 +2,7 @@
 
 #include "erros.h"
 #include "parametros_store.h"
+#include "registro.h"
 
 #include "balanca.h"
 
@@ -87,15 +88,30 @@ TfrmModulo::TfrmModulo(OpcoesBanco opcoes, AbridorConexao abridor, QObject *pare
 
 TfrmModulo::~TfrmModulo() = default;
 
+QString descreverTentativa(const QString &conexao, qsizetype numero, qsizetype total, const ConfigConexao &c)
+{
+    // Never the password.
+    return QStringLiteral("%1, tentativa %2 de %3 (%4, servidor \"%5\", banco \"%6\", usuário \"%7\")")
+        .arg(conexao)
+        .arg(numero)
+        .arg(total)
+        .arg(c.valor(QStringLiteral("DriverID")), c.valor(QStringLiteral("Server")), c.valor(QStringLiteral("Database")),
+             c.valor(QStringLiteral("User_Name")));
+}
+
 void TfrmModulo::executarCadeia(ConexaoBanco &conexao, const QList<ConfigConexao> &tentativas)
 {
+    const QString nome = &conexao == &Conexao_PDV ? QStringLiteral("Conexao_PDV") : QStringLiteral("Conexao");
     for (qsizetype i = 0; i < tentativas.size(); ++i) {
         conexao.fechar();
         conexao.config() = tentativas.at(i);
+        const QString tentativa = descreverTentativa(nome, i + 1, tentativas.size(), tentativas.at(i));
         try {
             conexao.abrir();
+            qCInfo(lcConexao).noquote() << tentativa + QStringLiteral(": conectada");
             return;
-        } catch (const ErroBanco &) {
+        } catch (const ErroBanco &e) {
+            qCWarning(lcConexao).noquote() << tentativa + QStringLiteral(": falhou: ") + e.texto();
             if (i == tentativas.size() - 1)
                 throw;
         }

@@ -21,6 +21,8 @@ struct OpcoesBanco
 // settings, so nothing of a failed attempt carries over.
 QList<ConfigConexao> cadeiaPdv();
 QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCaminhoBase);
+// One attempt as the support log names it, without the password.
+QString descreverTentativa(const QString &conexao, qsizetype numero, qsizetype total, const ConfigConexao &c);
 
 // Data module: owns the point-of-sale connection, the main store connection
 // and the scale device.

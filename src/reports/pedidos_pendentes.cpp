@@ -1,5 +1,7 @@
 #include "pedidos_pendentes.h"
 
+#include "registro.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -237,6 +239,7 @@ void PedidosPendentes::devolver(const QString &id, const QString &motivo, const 
     p->motivo = motivo;
     p->tentativas += 1;
     p->proximaTentativa = proximaTentativaUtc;
+    qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) não impresso em %5, tentativa %6: %7; próxima às %8").arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, QString::number(p->tentativas), motivo, proximaTentativaUtc.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
     QString erro;
     // Rewritten under the marked name, then put back in one rename.
     if (!gravarArquivo(meu, paraJson(*p), &erro))
@@ -301,5 +304,6 @@ QList<PedidoPendente> PedidosPendentes::listar()
 bool PedidosPendentes::descartar(const QString &id)
 {
     const Trava trava(m_pasta);
+    if (const std::optional<PedidoPendente> p = lerArquivo(arquivo(id))) qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) descartado; não foi impresso em %5: %6").arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, p->motivo);
     return QFile::remove(arquivo(id));
 }
