@@ -3,9 +3,16 @@
 # bare Qt window measured in the same run; plus peak memory (RSS).
 #   bench/bench_inicio.sh [BUILD_DIR] [RUNS]
 # Needs a display: runs under its own Xvfb when DISPLAY is not set.
+# Needs /usr/bin/time (package time) and a build (scripts/run makes build/).
 set -euo pipefail
 BUILD=${1:-build}
 RUNS=${2:-15}
+# GNU time for the peak RSS (package "time", installed by scripts/run and
+# scripts/test); the build with its benchmarks (scripts/run makes build/).
+[[ -x /usr/bin/time ]] || { echo "bench_inicio.sh: /usr/bin/time missing: apt-get install time (or run scripts/run once)" >&2; exit 1; }
+[[ -x "$BUILD/vuvavir" && -x "$BUILD/bench/janela_vazia" ]] ||
+    { echo "bench_inicio.sh: no $BUILD/vuvavir or $BUILD/bench/janela_vazia: build first (scripts/run, or cmake --build $BUILD)" >&2; exit 1; }
+command -v Xvfb >/dev/null || [[ -n "${DISPLAY:-}" ]] || { echo "bench_inicio.sh: needs a display or Xvfb (package xvfb)" >&2; exit 1; }
 DEMO=$(mktemp -d)
 trap 'rm -rf "$DEMO"; [[ -n "${XPID:-}" ]] && kill "$XPID" 2>/dev/null; true' EXIT
 if [[ -z "${DISPLAY:-}" ]]; then

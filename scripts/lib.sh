@@ -19,6 +19,10 @@ VUVAVIR_PACKAGES=(
     tdsodbc unixodbc
     xvfb xauth xdotool imagemagick poppler-utils socat fonts-liberation2
     util-linux
+    time                  # /usr/bin/time, for bench/bench_inicio.sh
+    netcat-openbsd xxd    # the printer checks of docs/impressoras.md
+    python3               # tools/impressora_termica.py
+    lintian               # the package check of scripts/test
 )
 
 log() { printf '[vuvavir] %s\n' "$*" >&2; }

@@ -147,7 +147,10 @@ innodb_log_file_size = 8M
 max_connections = 200
 EOF
     chmod 644 "$cnf"
-    mariadb-install-db --defaults-file="$cnf" "$install_as" --skip-test-db \
+    # --force: no look-up of this machine's own name (mariadb-install-db
+    # gives up when neither it nor localhost resolves, as in a container
+    # without /etc/hosts); the server itself runs with skip-name-resolve.
+    mariadb-install-db --defaults-file="$cnf" "$install_as" --skip-test-db --force \
         >"$d/install.log" 2>&1 || _fail_with_log "mariadb-install-db failed" "$d/install.log"
 
     # An ordinary user's soft limit on open files (often 1024) would make the

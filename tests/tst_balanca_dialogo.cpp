@@ -214,7 +214,7 @@ private slots:
                 d->close();
         });
         guarda.start(20000);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Balança: .*/dev/nao-existe-balanca")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^leitura falhou \\(modelo \\d+, porta /dev/nao-existe-balanca\\): ")));
         QVERIFY(!TfrmBalanca::pesar(balanca, 500, j.ed_qtde, &j.janela));
         QVERIFY(guarda.isActive());
         QCOMPARE(j.ed_qtde->valor(), 2.5);

@@ -1,10 +1,14 @@
-// Pure helpers: zero-fill, strict conversions, the ini reader, addresses.
+// Pure helpers: zero-fill, strict conversions, the ini reader, addresses,
+// the quick notes file.
 #include "conversoes.h"
 #include "endereco_banco.h"
 #include "erros.h"
 #include "lerini.h"
+#include "observacoes_rapidas.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -155,6 +159,63 @@ private slots:
         QCOMPARE(configDeEndereco(QStringLiteral("sqlite:/tmp/x.db")).valor(QStringLiteral("Database")), QStringLiteral("/tmp/x.db"));
         for (const char *ruim : {"postgres://a:b@h/d", "mysql://semarroba/d", "mysql://a:b@host", "sqlite:"})
             QVERIFY_THROWS_EXCEPTION(ErroVuvavir, configDeEndereco(QString::fromLatin1(ruim)));
+    }
+
+    // CFG/observacoes.txt: what the IT person wrote, else the built-in list.
+    void observacoesRapidas_data()
+    {
+        QTest::addColumn<QString>("forma"); // "arquivo", "ausente", "pasta"
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QStringList>("notas"); // empty: the built-in list
+        QTest::addColumn<QString>("erro");      // part of the reason; empty: none
+        QTest::newRow("linhas, brancos, comentários")
+            << "arquivo" << QByteArray("; notas da casa\r\n  SEM CEBOLA  \r\n\r\nPonto: mal passado\n;SEM SAL\nAÇÚCAR À PARTE")
+            << QStringList{QStringLiteral("SEM CEBOLA"), QStringLiteral("Ponto: mal passado"), QStringLiteral("AÇÚCAR À PARTE")} << "";
+        QTest::newRow("BOM do Bloco de Notas") << "arquivo" << QByteArray("\xef\xbb\xbfSEM GELO\n") << QStringList{QStringLiteral("SEM GELO")} << "";
+        QByteArray trinta;
+        QStringList vinteEQuatro;
+        for (int i = 1; i <= 30; ++i) {
+            trinta += "NOTA " + QByteArray::number(i) + "\n";
+            if (i <= ObservacoesRapidas::kMaximo)
+                vinteEQuatro << QStringLiteral("NOTA %1").arg(i);
+        }
+        QTest::newRow("no máximo 24") << "arquivo" << trinta << vinteEQuatro << "";
+        QTest::newRow("sem arquivo: a lista padrão") << "ausente" << QByteArray() << QStringList() << "";
+        QTest::newRow("não é UTF-8") << "arquivo" << QByteArray("SEM A\xc7UCAR\n") << QStringList() << "UTF-8";
+        QTest::newRow("uma pasta no lugar") << "pasta" << QByteArray() << QStringList() << "pasta";
+    }
+    void observacoesRapidas()
+    {
+        QFETCH(QString, forma);
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QStringList, notas);
+        QFETCH(QString, erro);
+        QTemporaryDir pasta;
+        const QString arquivo = ObservacoesRapidas::arquivoAoLadoDe(pasta.filePath(QStringLiteral("cfg.ini")));
+        QCOMPARE(arquivo, pasta.filePath(QStringLiteral("observacoes.txt")));
+        if (forma == QLatin1String("arquivo")) {
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+        } else if (forma == QLatin1String("pasta")) {
+            QVERIFY(QDir().mkpath(arquivo));
+        }
+        const ObservacoesRapidas::Leitura r = ObservacoesRapidas::ler(arquivo);
+        QCOMPARE(r.notas, notas.isEmpty() ? ObservacoesRapidas::padrao() : notas);
+        if (erro.isEmpty()) {
+            QCOMPARE(r.erro, QString());
+        } else {
+            QVERIFY2(r.erro.contains(erro), qPrintable(r.erro));
+            QVERIFY2(r.erro.contains(QDir::toNativeSeparators(arquivo)), qPrintable(r.erro));
+        }
+    }
+
+    void observacoesPadrao()
+    {
+        const QStringList padrao = ObservacoesRapidas::padrao();
+        QVERIFY(padrao.contains(QStringLiteral("SEM CEBOLA")));
+        QVERIFY(padrao.size() <= ObservacoesRapidas::kMaximo);
+        QCOMPARE(QSet<QString>(padrao.begin(), padrao.end()).size(), padrao.size());
     }
 };
 

@@ -134,6 +134,42 @@ private Q_SLOTS:
         QCOMPARE(partes.join(QLatin1Char(' ')).toLatin1(), EscPos::paraCp860(nome));
     }
 
+    // The waiter's note: under the product line, emphasised, wrapped inside
+    // the paper, every word in order; letters outside CP860 lose only their
+    // accent. Without a note, no line is added.
+    void observacao_data()
+    {
+        QTest::addColumn<QString>("observacao");
+        QTest::newRow("curta") << QStringLiteral("SEM CEBOLA");
+        QTest::newRow("longa quebra") << QStringLiteral("SEM CEBOLA, SEM TOMATE, PÃO SEM GERGELIM, PONTO DA CARNE MAL PASSADO, "
+                                                        "MOLHO À PARTE E BATATA BEM SEQUINHA");
+        QTest::newRow("fora do CP860") << QStringLiteral("Crème brûlée sem açúcar");
+    }
+    void observacao()
+    {
+        QFETCH(QString, observacao);
+        const QByteArray semNota = EscPos::documento(ticket(QStringLiteral("007"), QStringLiteral("X-Burguer"), 1));
+        const QByteArray b = EscPos::documento(ticketCozinha(PedidoCozinha{QStringLiteral("007"), QStringLiteral("X-Burguer"), 1, observacao}, kPtBR));
+        QVERIFY(!semNota.contains("OBS"));
+        QVERIFY(!semNota.contains(QByteArray("\x1b!\x08", 3)));
+
+        const QStringList linhas = linhasImpressas(b);
+        const qsizetype produto = linhas.indexOf(QRegularExpression(QStringLiteral("^ *X-Burguer +1$")));
+        QVERIFY2(produto > 0, qPrintable(linhas.join(QLatin1Char('|'))));
+        QVERIFY2(linhas.value(produto + 1).trimmed().startsWith(QLatin1String("OBS: ")), qPrintable(linhas.join(QLatin1Char('|'))));
+        QStringList partes;
+        for (qsizetype i = produto + 1; i < linhas.size() && !linhas.at(i).trimmed().isEmpty(); ++i) {
+            QVERIFY2(linhas.at(i).size() <= EscPos::kColunas, qPrintable(linhas.at(i)));
+            partes.append(linhas.at(i).trimmed());
+        }
+        QCOMPARE(partes.join(QLatin1Char(' ')).toLatin1(), EscPos::paraCp860(QStringLiteral("OBS: ") + observacao));
+        // Each of its lines emphasised, and back to normal after it.
+        for (const QString &parte : std::as_const(partes))
+            QVERIFY(b.contains(QByteArray("\x1b!\x08", 3) + parte.toLatin1() + QByteArray("\x1b!\x00", 3)));
+        // The rest of the ticket is the ticket without a note.
+        QVERIFY(b.startsWith(semNota.left(semNota.indexOf("X-Burguer"))));
+    }
+
     void nomes_data()
     {
         QTest::addColumn<QString>("nome");

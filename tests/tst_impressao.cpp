@@ -323,6 +323,41 @@ private slots:
         QCOMPARE(regras, 1);
     }
 
+    // The note: bold, under the product, across the printable width, wrapped;
+    // a ticket without one has no such line and its item band keeps its
+    // height.
+    void observacaoNoTicket()
+    {
+        const QString nota = QStringLiteral("SEM CEBOLA, SEM TOMATE, PONTO DA CARNE MAL PASSADO");
+        const PaginaImpressa com = ticketCozinha({QStringLiteral("007"), QStringLiteral("X-BURGUER"), 1, nota}, kPtBR).paginas.value(0);
+        const PaginaImpressa sem = ticketCozinha({QStringLiteral("007"), QStringLiteral("X-BURGUER"), 1}, kPtBR).paginas.value(0);
+        const ElementoPagina produto = unico(com, QStringLiteral("X-BURGUER"));
+        QList<ElementoPagina> linhasNota;
+        for (const ElementoPagina &e : com.elementos)
+            if (e.fonte.peso == QFont::Bold)
+                linhasNota.append(e);
+        QVERIFY(linhasNota.size() >= 2); // wrapped
+        QStringList textos;
+        for (const ElementoPagina &e : std::as_const(linhasNota)) {
+            textos.append(e.texto);
+            QVERIFY(e.retangulo.top() >= produto.retangulo.bottom() - 0.01);
+            QCOMPARE(e.retangulo.left(), 6.0);
+            QCOMPARE(e.retangulo.width(), 60.0);
+            QCOMPARE(e.fonte.pontos, 12.0);
+        }
+        QCOMPARE(textos.join(QLatin1Char(' ')), QStringLiteral("OBS: ") + nota);
+        QCOMPARE(com.elementos.size(), sem.elementos.size() + linhasNota.size());
+        for (const ElementoPagina &e : sem.elementos)
+            QVERIFY(e.fonte.peso != QFont::Bold && !e.texto.contains(QLatin1String("OBS")));
+        // The same ticket otherwise, element for element.
+        for (qsizetype i = 0; i < sem.elementos.size(); ++i) {
+            QCOMPARE(com.elementos.at(i).texto, sem.elementos.at(i).texto);
+            QCOMPARE(com.elementos.at(i).retangulo, sem.elementos.at(i).retangulo);
+        }
+        const QImage img = paginaEmImagem(com, 203);
+        QVERIFY(tinta(img, 203, QRectF(6, produto.retangulo.bottom(), 60, 8)) > 100);
+    }
+
     void ticketEmImagem_data()
     {
         QTest::addColumn<QString>("produto");

@@ -214,7 +214,7 @@ private slots:
         p.terminate();
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.exitCode(), 128 + 15); // as a shell reports SIGTERM: the kiosk session starts it again
     }
 
     void escalaProporcional_data()

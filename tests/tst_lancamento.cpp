@@ -9,7 +9,13 @@
 #include "loc_produto.h"
 #include "mapa_mesas.h"
 #include "consulta.h"
+#include "consumo_store.h"
+#include "escpos.h"
+#include "observacao_item.h"
+#include "observacoes_rapidas.h"
 #include "servico_impressao.h"
+#include "teclado.h"
+#include "tst_escpos_impressora_falsa.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +49,28 @@ void noLocalizador(std::function<void(TfrmLoc_produto *)> acao)
         }
     });
     vigia->start();
+}
+
+// Acts on the note dialog once it is up, while exec() runs.
+void naObservacao(std::function<void(TfrmObservacao *)> acao)
+{
+    QTimer::singleShot(0, qApp, [acao] {
+        TfrmObservacao *d = nullptr;
+        QTRY_VERIFY((d = dynamic_cast<TfrmObservacao *>(QApplication::activeModalWidget())));
+        acao(d);
+    });
+}
+
+// Taps the quick note with this caption.
+void tocarNota(TfrmObservacao *d, const QString &nota)
+{
+    for (TeclaToque *b : std::as_const(d->notas)) {
+        if (b->text() == nota) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("sem a observação rápida ") + nota));
 }
 
 QStringList pdfs(const QString &pasta)
@@ -93,6 +121,17 @@ class TstLancamento : public QObject
             for (int i = 0; i < 7; ++i)
                 r << q.valor(i);
         return r;
+    }
+    // F7 as the waiter presses it, with the window holding the keyboard
+    // (offscreen, a closed dialog does not give it back by itself); acao
+    // then acts on the note dialog, if it opens.
+    void f7(TfrmPrincipal &j, std::function<void(TfrmObservacao *)> acao = {})
+    {
+        j.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&j));
+        if (acao)
+            naObservacao(std::move(acao));
+        QTest::keyClick(&j, Qt::Key_F7);
     }
     int itens() { return t.loja->valor(QStringLiteral("select count(*) from r000002")).toInt(); }
     // Waits for the print job of the last recording to come back.
@@ -460,6 +499,208 @@ private slots:
         QCOMPARE(Mensagens::Teste::registro().constFirst().texto, TfrmBalanca::kSemBalanca); // no scale configured
         QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
         QCOMPARE(j.ed_qtde->valor(), 1.0);
+    }
+
+    // A note typed and tapped together, shown on the line, stored with the
+    // item in the same insert, printed under the product (PDF and ESC/POS,
+    // in bold) and listed by the review; the line and its note go together.
+    void observacaoGravadaEImpressa_data()
+    {
+        QTest::addColumn<bool>("escpos");
+        QTest::newRow("pdf") << false;
+        QTest::newRow("escpos") << true;
+    }
+    void observacaoGravadaEImpressa()
+    {
+        QFETCH(bool, escpos);
+        ImpressoraFalsa impressora;
+        if (escpos)
+            t.pdv->exec(QStringLiteral("update parametros set IMPRESSORA_COZINHA_PORTA = ?"), {impressora.nome()});
+        TfrmPrincipal &j = abrirMesa7();
+        QVERIFY(!j.bt_observacao->isEnabled()); // no product yet
+        digitarProduto(j, QStringLiteral("30"));
+        QVERIFY(j.bt_observacao->isEnabled());
+        QVERIFY(j.ed_qtde->hasFocus());
+        const QString nota = QStringLiteral("SEM CEBOLA, SEM TOMATE, bem tostado");
+        bool viu = false;
+        naObservacao([&](TfrmObservacao *d) {
+            viu = true;
+            QCOMPARE(d->windowTitle(), QStringLiteral("Observação do Item"));
+            QCOMPARE(d->lbTitulo()->text(), QStringLiteral("Observação do Item"));
+            QCOMPARE(d->lb_produto->text(), QStringLiteral("PÃO D'ÁGUA"));
+            QCOMPARE(d->teclado->layout(), TecladoToque::Layout::Completo);
+            QCOMPARE(d->notas.size(), ObservacoesRapidas::padrao().size()); // no file: the built-in list
+            QTRY_VERIFY(d->ed_observacao->hasFocus());
+            tocarNota(d, QStringLiteral("SEM CEBOLA"));
+            tocarNota(d, QStringLiteral("SEM TOMATE"));
+            QCOMPARE(d->ed_observacao->text(), QStringLiteral("SEM CEBOLA, SEM TOMATE"));
+            QVERIFY(d->ed_observacao->hasFocus());
+            QTest::keyClicks(d->ed_observacao, QStringLiteral(", bem tostado"));
+            QTest::mouseClick(d->bt_confirmar, Qt::LeftButton);
+        });
+        QTest::mouseClick(j.bt_observacao, Qt::LeftButton);
+        QVERIFY(viu);
+        QCOMPARE(j.observacao(), nota);
+        QCOMPARE(j.lb_observacao->text(), nota);
+        QTRY_VERIFY(j.ed_qtde->hasFocus());
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+
+        QCOMPARE(t.loja->valor(QStringLiteral("select complemento from r000002 where cod_mesa = 7")).toString(), nota);
+        QVERIFY(j.lb_observacao->text().isEmpty());
+        QVERIFY(j.observacao().isEmpty());
+        QVERIFY(!j.bt_observacao->isEnabled());
+        const QList<ItemConsumo> revisao = ConsumoStore(t.loja->conexao()).itens(7);
+        QCOMPARE(revisao.size(), 1);
+        QCOMPARE(revisao.first().complemento, nota); // the review's "Observação"
+
+        if (escpos) {
+            const QByteArray negrito = QByteArray("\x1b!\x08", 3) + EscPos::paraCp860(QStringLiteral("OBS: SEM CEBOLA,"));
+            QTRY_VERIFY(impressora.recebido().contains(negrito));
+            QVERIFY(impressora.recebido().contains(EscPos::paraCp860(QStringLiteral("tostado"))));
+        } else {
+            esperarImpressao(j, pastaCozinha(), 1);
+            const QString texto = textoDoPdf(QDir(pastaCozinha()).filePath(pdfs(pastaCozinha()).constFirst())).simplified();
+            QVERIFY2(texto.contains(QStringLiteral("PÃO D'ÁGUA 1 OBS: ") + nota), qPrintable(texto));
+        }
+        QVERIFY(Mensagens::Teste::registro().isEmpty());
+    }
+
+    // Without a note the row is what it always was: the same columns as a
+    // row appended with the seven columns alone, and no note on the ticket.
+    void semObservacaoComoAntes()
+    {
+        t.loja->exec(QStringLiteral("insert into r000002 (cod_mesa, cod_produto, qtde, unitario, total, produto, cancelado) "
+                                    "values (7, '000030', 1, 4, 4, 'PÃO D''ÁGUA', 0)"));
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("30"));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 2);
+        Consulta q(t.loja->conexao(), QStringLiteral("select * from r000002 order by codigo"));
+        q.executar();
+        QList<QVariantList> linhas;
+        while (q.proxima()) {
+            QVariantList l;
+            for (int c = 1; c < 11; ++c) // every column but the key
+                l << q.valor(c);
+            linhas << l;
+        }
+        QCOMPARE(linhas.size(), 2);
+        QCOMPARE(linhas.at(1), linhas.at(0));
+        esperarImpressao(j, pastaCozinha(), 1);
+        const QString texto = textoDoPdf(QDir(pastaCozinha()).filePath(pdfs(pastaCozinha()).constFirst()));
+        QVERIFY2(!texto.contains(QStringLiteral("OBS")), qPrintable(texto));
+    }
+
+    // Esc leaves the note as it was; an emptied note is no note; a new
+    // product or an emptied line takes the note away with it.
+    void observacaoSegueALinha()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("12"));
+        const auto confirmar = [&](const QString &texto) {
+            f7(j, [texto](TfrmObservacao *d) {
+                d->ed_observacao->setText(texto);
+                QTest::keyClick(d->ed_observacao, Qt::Key_Return);
+            });
+        };
+        confirmar(QStringLiteral("  SEM AÇÚCAR  "));
+        QCOMPARE(j.observacao(), QStringLiteral("SEM AÇÚCAR"));
+        QString vistoAoAbrir;
+        f7(j, [&](TfrmObservacao *d) {
+            vistoAoAbrir = d->ed_observacao->text();
+            d->ed_observacao->setText(QStringLiteral("OUTRA COISA"));
+            QTest::keyClick(d->ed_observacao, Qt::Key_Escape);
+        });
+        QCOMPARE(vistoAoAbrir, QStringLiteral("SEM AÇÚCAR"));
+        QCOMPARE(j.observacao(), QStringLiteral("SEM AÇÚCAR"));
+        f7(j, [](TfrmObservacao *d) { QTest::mouseClick(d->botaoTitulo(), Qt::LeftButton); });
+        QCOMPARE(j.observacao(), QStringLiteral("SEM AÇÚCAR"));
+        confirmar(QStringLiteral("   "));
+        QCOMPARE(j.observacao(), QString());
+
+        confirmar(QStringLiteral("SEM GELO"));
+        digitarProduto(j, QStringLiteral("20")); // another product: a new line
+        QCOMPARE(j.observacao(), QString());
+        QCOMPARE(j.lb_observacao->text(), QString());
+        confirmar(QStringLiteral("SEM GELO"));
+        digitarProduto(j, QStringLiteral("XYZ")); // nothing found: the line is emptied
+        QCOMPARE(j.observacao(), QString());
+        QVERIFY(!j.bt_observacao->isEnabled());
+        Mensagens::Teste::limpar();
+        f7(j); // nothing to note: F7 does nothing
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(Mensagens::Teste::registro().isEmpty());
+    }
+
+    // The column's width is the most that can be typed: more is refused as
+    // it is typed, a quick note that would pass it is refused whole.
+    void observacaoLongaDemais()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("12"));
+        const QString cheia = QString(96, QLatin1Char('A'));
+        QString digitado, aviso, depoisDaNota;
+        f7(j, [&](TfrmObservacao *d) {
+            QCOMPARE(d->ed_observacao->maxLength(), 100);
+            d->ed_observacao->setText(cheia);
+            tocarNota(d, QStringLiteral("SEM CEBOLA")); // ", SEM CEBOLA" does not fit
+            depoisDaNota = d->ed_observacao->text();
+            QVERIFY(!d->lb_aviso->text().isEmpty());
+            QTest::keyClicks(d->ed_observacao, QStringLiteral("BCDEFG"));
+            digitado = d->ed_observacao->text();
+            aviso = d->lb_aviso->text();
+            QCOMPARE(d->lb_contador->text(), QStringLiteral("100/100"));
+            QTest::keyClick(d->ed_observacao, Qt::Key_Return);
+        });
+        QCOMPARE(depoisDaNota, cheia);
+        QCOMPARE(digitado, cheia + QStringLiteral("BCDE"));
+        QCOMPARE(aviso, QStringLiteral("Cabem no máximo 100 caracteres."));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(t.loja->valor(QStringLiteral("select complemento from r000002")).toString(), cheia + QStringLiteral("BCDE"));
+    }
+
+    // CFG/observacoes.txt beside cfg.ini gives the buttons; a file that
+    // cannot be read is told once, and the built-in list is used.
+    void observacoesDoArquivo_data()
+    {
+        QTest::addColumn<bool>("legivel");
+        QTest::newRow("arquivo") << true;
+        QTest::newRow("ilegível") << false;
+    }
+    void observacoesDoArquivo()
+    {
+        QFETCH(bool, legivel);
+        const QString arquivo = t.pasta.filePath(QStringLiteral("observacoes.txt"));
+        QFile::remove(arquivo);
+        QDir(arquivo).removeRecursively();
+        if (legivel) {
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("; da casa\nSEM CEBOLA ROXA\n\nCAPRICHA NO BACON\n");
+        } else {
+            QVERIFY(QDir().mkpath(arquivo)); // a folder where the file should be
+        }
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("12"));
+        for (int vez = 0; vez < 2; ++vez) {
+            QStringList botoes;
+            f7(j, [&](TfrmObservacao *d) {
+                for (TeclaToque *b : std::as_const(d->notas))
+                    botoes << b->text();
+                QTest::keyClick(d->ed_observacao, Qt::Key_Escape);
+            });
+            const QStringList esperadas = legivel ? QStringList{QStringLiteral("SEM CEBOLA ROXA"), QStringLiteral("CAPRICHA NO BACON")}
+                                                  : ObservacoesRapidas::padrao();
+            QCOMPARE(botoes, esperadas);
+        }
+        const auto msgs = Mensagens::Teste::registro();
+        QCOMPARE(msgs.size(), legivel ? 0 : 1);
+        if (!legivel) {
+            QCOMPARE(msgs.first().titulo, QStringLiteral("Atenção"));
+            QVERIFY2(msgs.first().texto.contains(QStringLiteral("observacoes.txt")), qPrintable(msgs.first().texto));
+        }
+        QDir(arquivo).removeRecursively();
+        QFile::remove(arquivo);
     }
 
     void semMesaNaoGrava()

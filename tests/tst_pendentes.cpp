@@ -185,6 +185,34 @@ private Q_SLOTS:
         QCOMPARE(QDir(pasta()).entryList(QDir::Files), QStringList());
     }
 
+    // A ticket with a note keeps it in the outbox: the reprint has it, in
+    // bold, under the product. One without a note is written as before.
+    void observacaoVaiComOPedido()
+    {
+        ImpressoraFalsa impressora;
+        impressora.definirEstado(ImpressoraFalsa::Estado::SemPapel);
+        PedidosPendentes pendentes(pasta());
+        ServicoImpressao servico(QString(), escritorRapido());
+        ReenvioPedidos reenvio(pendentes, servico);
+
+        PedidoPendente p = pedido(QStringLiteral("012"), QStringLiteral("X-Burguer"), 1);
+        p.observacao = QStringLiteral("SEM CEBOLA");
+        p.documento = ticketCozinha(PedidoCozinha{p.mesa, p.produto, p.qtde, p.observacao}, kPtBR);
+        QVERIFY(PedidosPendentes::paraJson(p).contains("\"observacao\""));
+        QVERIFY(!PedidosPendentes::paraJson(pedido(QStringLiteral("012"), QStringLiteral("X-Burguer"), 1)).contains("observacao"));
+        QCOMPARE(enviar(reenvio, p, impressora).estado, ResultadoImpressao::Estado::Falhou);
+
+        const QList<PedidoPendente> lista = pendentes.listar();
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista.first().observacao, p.observacao);
+        impressora.definirEstado(ImpressoraFalsa::Estado::Pronta);
+        QSignalSpy impresso(&reenvio, &ReenvioPedidos::impresso);
+        QVERIFY(reenvio.reimprimir(lista.first().id));
+        QTRY_COMPARE(impresso.size(), 1);
+        const QByteArray negrito = QByteArray("\x1b!\x08", 3) + EscPos::paraCp860(QStringLiteral("OBS: SEM CEBOLA"));
+        QTRY_VERIFY2(impressora.recebido().contains(negrito), impressora.recebido().constData());
+    }
+
     // Each failure pushes the next attempt further, up to a minute.
     void pausaCresce()
     {

@@ -2,6 +2,7 @@
 // keys handed back by the database, dates and totals read back, joins.
 #include "apoio/bancos_teste.h"
 #include "apoio_store.h"
+#include "consumo_store.h"
 #include "erros.h"
 #include "funcionarios_store.h"
 #include "itens_store.h"
@@ -72,6 +73,39 @@ private slots:
         QCOMPARE(itens.totalVivo(7), 3.5);  // cancelled left out, unknown product counted
         QCOMPARE(itens.totalVivo(8), 0.0);  // no items: 0, not null
         QCOMPARE(itens.contarComProduto(7), 1); // the join leaves out the unknown product only
+    }
+
+    // The kitchen's note goes to complemento in the same insert; an item
+    // without one is the seven columns it always was; too long is refused
+    // whole, never cut.
+    void itemComObservacao()
+    {
+        ItensStore itens(loja->conexao());
+        QCOMPARE(itens.larguraComplemento(), 100); // as the schema declares it, on every engine
+        ItemNovo comNota{7, QStringLiteral("000001"), 1, 9.9, 9.9, QStringLiteral("CHOPP")};
+        comNota.observacao = QStringLiteral("SEM COLARINHO, BEM GELADA");
+        const QVariant codigo = itens.gravar(comNota);
+        QCOMPARE(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {codigo}).toString(),
+                 comNota.observacao);
+        const QVariant semNota = itens.gravar({7, QStringLiteral("000001"), 1, 9.9, 9.9, QStringLiteral("CHOPP")});
+        QVERIFY(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {semNota}).isNull());
+
+        ItemNovo longa = comNota;
+        longa.observacao = QString(101, QLatin1Char('X'));
+        QVERIFY_THROWS_EXCEPTION(ErroVuvavir, itens.gravar(longa));
+        longa.observacao.chop(1); // exactly the width fits
+        const QVariant cheia = itens.gravar(longa);
+        QCOMPARE(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {cheia}).toString(),
+                 longa.observacao);
+        QCOMPARE(loja->valor(QStringLiteral("select count(*) from r000002")).toInt(), 3);
+
+        // The review lists the note; a transfer still replaces it.
+        const QList<ItemConsumo> lista = ConsumoStore(loja->conexao()).itens(7);
+        QCOMPARE(lista.size(), 3);
+        QCOMPARE(lista.first().complemento, comNota.observacao);
+        ConsumoStore(loja->conexao()).transferir({7, 12, {codigo.toLongLong()}, QDateTime(QDate(2026, 12, 12), QTime(21, 0))});
+        QCOMPARE(loja->valor(QStringLiteral("select complemento from r000002 where codigo = ?"), {codigo}).toString(),
+                 QStringLiteral("Transf. da Mesa 007"));
     }
 
     void apoio()

@@ -16,6 +16,7 @@
 #include "loc_produto.h"
 #include "mapa_mesas.h"
 #include "mesa_abertura.h"
+#include "observacao_item.h"
 #include "vuvavir.h"
 
 #include <QLabel>
@@ -163,6 +164,56 @@ private slots:
         QCOMPARE(j.ed_total_vuvavir->valor(), 9.9);
         QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
         QVERIFY(janelasAbertas({&j}).isEmpty());
+    }
+
+    // The kitchen's note with the keyboard alone: F7 in the quantity, type,
+    // Enter, and the keys are back in the quantity; Enter to "Gravar", F7
+    // again, more text, keypad Enter, and back on "Gravar", which records
+    // the item with its note.
+    void observacaoSoComTeclado()
+    {
+        TfrmPrincipal &j = abrirComMesa7();
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        teclas({QStringLiteral("type"), QStringLiteral("20")});
+        teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY(j.ed_qtde->hasFocus());
+
+        const auto anotar = [&](const QString &digitar, const QString &tecla, const QString &antes, QString *tituloNoX) {
+            DirigirModal d;
+            d.quando<TfrmObservacao>([&](TfrmObservacao *o) {
+                QTRY_VERIFY(o->isActiveWindow());
+                QTRY_VERIFY(o->ed_observacao->hasFocus());
+                QCOMPARE(o->ed_observacao->text(), antes);
+                if (tituloNoX)
+                    *tituloNoX = XvfbTeste::janelaComFoco();
+                teclas({QStringLiteral("type"), digitar});
+                QTRY_COMPARE(o->ed_observacao->text(), antes + digitar);
+                teclas({QStringLiteral("key"), tecla});
+            });
+            teclas({QStringLiteral("key"), QStringLiteral("F7")});
+            QTRY_VERIFY2(d.ok(), qPrintable(d.falha()));
+            QTRY_VERIFY(janelasAbertas({&j}).isEmpty());
+        };
+        QString tituloNoX;
+        anotar(QStringLiteral("sem gelo"), QStringLiteral("Return"), QString(), &tituloNoX);
+        QCOMPARE(tituloNoX, QStringLiteral("Observação do Item"));
+        QCOMPARE(j.observacao(), QStringLiteral("sem gelo"));
+        QCOMPARE(j.lb_observacao->text(), QStringLiteral("sem gelo"));
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        QTRY_VERIFY(j.ed_qtde->hasFocus());
+
+        teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
+        anotar(QStringLiteral(", com limao"), QStringLiteral("KP_Enter"), QStringLiteral("sem gelo"), nullptr);
+        QCOMPARE(j.observacao(), QStringLiteral("sem gelo, com limao"));
+        QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
+
+        teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 1);
+        QCOMPARE(t.loja->valor(QStringLiteral("select complemento from r000002 where cod_mesa = 7")).toString(),
+                 QStringLiteral("sem gelo, com limao"));
+        QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+        QVERIFY(j.observacao().isEmpty());
     }
 
     void enterDoTecladoNumericoGrava()

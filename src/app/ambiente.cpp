@@ -3,8 +3,15 @@
 #include "endereco_banco.h"
 #include "erros.h"
 #include "loja_demo.h"
+#include "arquivo_registro.h"
 
 #include <QDir>
+
+QString caminhoRegistro()
+{
+    const QString outro = qEnvironmentVariable("VUVAVIR_REGISTRO");
+    return outro.isEmpty() ? ArquivoRegistro::caminhoPadrao() : outro;
+}
 
 QString textoAjuda()
 {
@@ -24,12 +31,17 @@ QString textoAjuda()
         "                             pdf:PASTA grava cada impressão como um PDF novo\n"
         "  --medir-inicio             mostra o tempo até a primeira pintura da janela\n"
         "                             principal e encerra (para medições)\n"
+        "  --version                  a versão do programa\n"
         "  --help                     esta ajuda\n"
         "\n"
         "Endereços:\n"
         "  sqlite:CAMINHO\n"
         "  mysql://USUARIO:SENHA@HOST[:PORTA]/BANCO\n"
-        "  firebird://USUARIO:SENHA@HOST[:PORTA]/CAMINHO   (//CAMINHO se absoluto)\n");
+        "  firebird://USUARIO:SENHA@HOST[:PORTA]/CAMINHO   (//CAMINHO se absoluto)\n"
+        "\n"
+        "A janela precisa de uma tela (X11 ou Wayland: DISPLAY ou WAYLAND_DISPLAY);\n"
+        "sem tela, QT_QPA_PLATFORM=offscreen roda sem mostrar nada.\n"
+        "Registro para o suporte: %1\n").arg(caminhoRegistro());
 }
 
 OpcoesLinhaComando lerLinhaComando(const QStringList &argumentos, const QString &pastaExecutavel, const QString &pastaDadosUsuario)
@@ -47,6 +59,8 @@ OpcoesLinhaComando lerLinhaComando(const QStringList &argumentos, const QString 
             };
             if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
                 r.mostrarAjuda = true;
+            } else if (a == QLatin1String("--version")) {
+                r.mostrarVersao = true;
             } else if (a == QLatin1String("--medir-inicio")) {
                 r.medirInicio = true;
             } else if (a == QLatin1String("--demo")) {

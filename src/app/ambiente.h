@@ -26,9 +26,13 @@ struct OpcoesLinhaComando
 {
     AmbientePrincipal ambiente;
     bool mostrarAjuda = false;
+    bool mostrarVersao = false; // --version
     bool medirInicio = false; // --medir-inicio: print the time to the first paint and exit
     QString pastaDemo; // set with --demo
     QString erro;
 };
 OpcoesLinhaComando lerLinhaComando(const QStringList &argumentos, const QString &pastaExecutavel, const QString &pastaDadosUsuario);
 QString textoAjuda();
+// The support log's file: VUVAVIR_REGISTRO when set, else the station's
+// state folder (ArquivoRegistro::caminhoPadrao).
+QString caminhoRegistro();

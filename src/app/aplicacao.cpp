@@ -42,10 +42,11 @@ void configurarAplicacao(QApplication &app)
 namespace {
 
 int g_sinais[2] = {-1, -1};
+int g_sinalRecebido = 0;
 
-void aoSinal(int)
+void aoSinal(int sinal)
 {
-    const char c = 1;
+    const char c = static_cast<char>(sinal);
     // Only async-signal-safe work here: the loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(g_sinais[1], &c, 1);
 }
@@ -59,8 +60,10 @@ void encerrarComSinais(QWidget *janela)
     auto *aviso = new QSocketNotifier(g_sinais[0], QSocketNotifier::Read, janela);
     QPointer<QWidget> alvo(janela);
     QObject::connect(aviso, &QSocketNotifier::activated, janela, [alvo] {
-        char c;
+        char c = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_sinais[0], &c, 1);
+        if (g_sinalRecebido == 0)
+            g_sinalRecebido = c;
         if (auto *principal = qobject_cast<TfrmPrincipal *>(alvo.data()))
             principal->encerrarSemConfirmar();
         else
@@ -73,3 +76,5 @@ void encerrarComSinais(QWidget *janela)
     sigaction(SIGTERM, &acao, nullptr);
     sigaction(SIGINT, &acao, nullptr);
 }
+
+int sinalDeEncerramento() { return g_sinalRecebido; }

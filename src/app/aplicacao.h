@@ -13,3 +13,7 @@ void configurarAplicacao(QApplication &app);
 // does, without the confirmation: tickets still on their way get the same
 // few seconds.
 void encerrarComSinais(QWidget *janela);
+// The signal that ended the program that way (0: none). The program then
+// exits with 128 + its number, as a shell reports it, so that the kiosk
+// session tells it from the operator's own close.
+int sinalDeEncerramento();

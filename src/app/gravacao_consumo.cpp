@@ -27,7 +27,8 @@ QString GravacaoConsumo::impressoraDoTicket(const QString &codProduto)
     return QString();
 }
 
-GravacaoConsumo::Ticket GravacaoConsumo::ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem)
+GravacaoConsumo::Ticket GravacaoConsumo::ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem,
+                                                const QString &observacao)
 {
     if (!codigoItem.isValid())
         throw ErroVuvavir(QStringLiteral("O banco não informou o código do item gravado."));
@@ -36,7 +37,7 @@ GravacaoConsumo::Ticket GravacaoConsumo::ticket(const QString &mesa, const QStri
     if (!linha)
         throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));
     Ticket t;
-    t.documento = ticketCozinha(PedidoCozinha{mesa, linha->produto, linha->qtde});
+    t.documento = ticketCozinha(PedidoCozinha{mesa, linha->produto, linha->qtde, observacao});
     t.documento.momento = m_relogio.agora();
     t.destino = m_impressao.resolver(DestinoImpressao::deNome(impressoraDoTicket(codProduto)));
     return t;

@@ -34,9 +34,10 @@ public:
         DestinoImpressao destino;
     };
     // The ticket of the row just recorded, read back by its key (another
-    // station's row never gets printed here); throws ErroVuvavir with the
-    // reason when there is none to print.
-    Ticket ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem);
+    // station's row never gets printed here), with the waiter's note under
+    // the product; throws ErroVuvavir with the reason when there is none to
+    // print.
+    Ticket ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem, const QString &observacao = {});
 
     // The printer of a product's ticket; empty: the default printer.
     QString impressoraDoTicket(const QString &codProduto);

@@ -181,6 +181,7 @@ void TfrmPrincipal::closeEvent(QCloseEvent *evento)
         return;
     }
     m_encerrando = true;
+    m_fechadaPeloOperador = true;
     timer_mesa_aberta.stop();
     delete m_modulo; // closes both connections and releases the scale
     evento->accept();

@@ -63,6 +63,8 @@ public:
     // Ends the program as closing it does, without asking (the start-up
     // failure, a station shut down).
     void encerrarSemConfirmar();
+    // The operator closed it (F11, "Sair", the close button) and said Yes.
+    bool fechadaPeloOperador() const { return m_fechadaPeloOperador; }
 
     // Table map.
     void qt_mesa();
@@ -95,6 +97,10 @@ public:
     void C1Click();
     void bt_gravar_consumoClick();
     void bt_balancaClick();
+    // The kitchen's note for the line ("Observação", F7), once a product is
+    // taken; it goes with the item when it is recorded.
+    void bt_observacaoClick();
+    const QString &observacao() const { return m_observacao; }
 
 Q_SIGNALS:
     void primeiraPintura();
@@ -131,6 +137,8 @@ private:
     // "Gravar" disabled, focus in the product field).
     enum class LimpezaLinha { Selecao, Busca, Gravado };
     void limparLinha(LimpezaLinha motivo);
+    void mostrarObservacao(const QString &observacao);
+    void habilitarObservacao();
     void tomarProduto(const Produto &produto, double qtde);
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
@@ -151,7 +159,10 @@ private:
     bool m_falhaNoRefresh = false; // the refresh error was shown once already
     bool m_mostrada = false;
     bool m_encerrando = false;
+    bool m_fechadaPeloOperador = false;
     bool m_pintada = false;
+    QString m_observacao;             // the note of the entry line
+    bool m_avisouObservacoes = false; // an unreadable quick-notes file is told once
 
 public:
     // Widgets, by the names the rest of the system knows them.
@@ -163,6 +174,7 @@ public:
     QAction *C1 = nullptr;
     QAction *Vuvavir1 = nullptr;
     QAction *Consumo1 = nullptr;
+    QAction *Observacao1 = nullptr;
     QAction *Balana1 = nullptr;
     QAction *S1 = nullptr;
     QTimer timer_mesa_aberta;
@@ -178,6 +190,10 @@ public:
     BotaoGlow *bt_gravar_consumo = nullptr;
     BotaoGlow *btn_comand = nullptr;
     BotaoGlow *bt_vuvavir = nullptr; // hidden
+    // Above the entry panel: the note's button and the note itself.
+    QFrame *pn_observacao = nullptr;
+    BotaoGlow *bt_observacao = nullptr;
+    QLabel *lb_observacao = nullptr;
 
     QLabel *lb_mesa = nullptr;
     QLabel *lb_funci = nullptr;

@@ -17,10 +17,13 @@
 #include "loc_produto.h"
 #include "mensagens.h"
 #include "modulo.h"
+#include "observacao_item.h"
+#include "observacoes_rapidas.h"
 #include "produtos_store.h"
 #include "reenvio_pedidos.h"
 #include "servico_impressao.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -54,6 +57,13 @@ void TfrmPrincipal::ligarLancamento()
     });
     ed_produto_codigo->installEventFilter(this);
     ed_qtde->installEventFilter(this);
+    bt_gravar_consumo->installEventFilter(this);
+    connect(ed_produto_codigo, &QLineEdit::textChanged, this, &TfrmPrincipal::habilitarObservacao);
+    connect(bt_observacao, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_observacaoClick));
+    connect(Observacao1, &QAction::triggered, this, [this] {
+        if (bt_observacao->isEnabled())
+            guardar(this, [this] { bt_observacaoClick(); });
+    });
     connect(C1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::C1Click));
     connect(bt_gravar_consumo, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_gravar_consumoClick));
     connect(bt_balanca, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_balancaClick));
@@ -82,6 +92,8 @@ bool TfrmPrincipal::eventFilter(QObject *alvo, QEvent *evento)
             guardar(this, [this] { ed_qtdeKeyPress(); });
             return true;
         }
+    } else if (alvo == bt_gravar_consumo && evento->type() == QEvent::EnabledChange) {
+        habilitarObservacao();
     }
     return QWidget::eventFilter(alvo, evento);
 }
@@ -93,6 +105,7 @@ void TfrmPrincipal::limparLinha(LimpezaLinha motivo)
     ed_qtde->setValor(0);
     ed_unitario->setValor(0);
     ed_total->setValor(0);
+    mostrarObservacao(QString());
     switch (motivo) {
     case LimpezaLinha::Selecao:
         ed_unidade->clear();
@@ -107,8 +120,22 @@ void TfrmPrincipal::limparLinha(LimpezaLinha motivo)
     ed_produto_codigo->setFocus();
 }
 
+void TfrmPrincipal::habilitarObservacao()
+{
+    // While "Gravar" can be pressed and a product is on the line.
+    bt_observacao->setEnabled(bt_gravar_consumo->isEnabled() && !ed_produto_codigo->text().isEmpty());
+}
+
+void TfrmPrincipal::mostrarObservacao(const QString &observacao)
+{
+    m_observacao = observacao;
+    lb_observacao->setText(observacao);
+}
+
 void TfrmPrincipal::tomarProduto(const Produto &produto, double qtde)
 {
+    // A new line: the note of the previous product does not carry over.
+    mostrarObservacao(QString());
     ed_produto_codigo->setText(produto.codigo);
     ed_produto_nome->setText(produto.produto);
     ed_qtde->setValor(qtde);
@@ -232,6 +259,7 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     item.unitario = ed_unitario->valor();
     item.total = total;
     item.produto = ed_produto_nome->text();
+    item.observacao = m_observacao;
     QVariant codigo;
     try {
         codigo = gravacao().gravar(item);
@@ -269,7 +297,7 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &i
     };
     GravacaoConsumo::Ticket ticket;
     try {
-        ticket = gravacao().ticket(mesa, item.codProduto, codigoItem);
+        ticket = gravacao().ticket(mesa, item.codProduto, codigoItem, item.observacao);
     } catch (const ErroVuvavir &e) {
         avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + e.texto());
         return;
@@ -279,6 +307,7 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &i
     pedido.mesa = mesa;
     pedido.produto = item.produto;
     pedido.qtde = item.qtde;
+    pedido.observacao = item.observacao;
     pedido.momento = ticket.documento.momento;
     pedido.documento = std::move(ticket.documento);
     m_pendentes->reenvio().enviar(std::move(pedido), ticket.destino, this, [avisar](const ResultadoImpressao &r) {
@@ -291,4 +320,27 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &i
                                   "e será impresso de novo automaticamente (veja \"pedidos não impressos\").\n")
                    + r.erro);
     });
+}
+
+void TfrmPrincipal::bt_observacaoClick()
+{
+    if (!bt_observacao->isEnabled())
+        return; // no product taken
+    // Back where the waiter was (the quantity, "Gravar") whatever happens.
+    const QPointer<QWidget> antes = QApplication::focusWidget();
+    const auto depois = qScopeGuard([this, antes] {
+        QWidget *alvo = (antes && antes->window() == this && antes->isEnabled()) ? antes.data() : ed_qtde;
+        // Given back, not entered: the scale button keeps its state.
+        if (!alvo->hasFocus())
+            alvo->setFocus(Qt::ActiveWindowFocusReason);
+    });
+    const int largura = m_modulo->Conexao.executar([](ConexaoBanco &c) { return ItensStore(c).larguraComplemento(); });
+    const ObservacoesRapidas::Leitura notas = ObservacoesRapidas::ler(ObservacoesRapidas::arquivoAoLadoDe(m_ambiente.arquivoCfg));
+    if (!notas.erro.isEmpty() && !m_avisouObservacoes) {
+        m_avisouObservacoes = true;
+        Mensagens::mostrar(this, QStringLiteral("Atenção"), notas.erro, QMessageBox::Warning);
+    }
+    TfrmObservacao dialogo(ed_produto_nome->text(), m_observacao, notas.notas, largura, this);
+    if (dialogo.exec() == QDialog::Accepted)
+        mostrarObservacao(dialogo.observacao());
 }

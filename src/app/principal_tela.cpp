@@ -137,12 +137,12 @@ void TfrmPrincipal::montarAtalhos()
 {
     QFrame *p = painel(QStringLiteral("pnAtalhos"), QStringLiteral("TECLAS DE ATALHO"), QRect(1106, 440, 285, 168));
     const QString linhas[] = {QStringLiteral("F2 - Procurar produtos"), QStringLiteral("F5 - Adiciona mas comandas"),
-                              QStringLiteral("F6 - Consumo da Mesa"), QStringLiteral("F10 - Acionar Balança"),
-                              QStringLiteral("F11 - Fecha Sistema")};
-    int y = 34;
+                              QStringLiteral("F6 - Consumo da Mesa"), QStringLiteral("F7 - Observação do Item"),
+                              QStringLiteral("F10 - Acionar Balança"), QStringLiteral("F11 - Fecha Sistema")};
+    int y = 32;
     for (const QString &linha : linhas) {
-        rotulo(p, linha, QRect(14, y, 260, 24), 15, true);
-        y += 26;
+        rotulo(p, linha, QRect(14, y, 260, 22), 15, true);
+        y += 22;
     }
 }
 
@@ -168,6 +168,20 @@ void TfrmPrincipal::montarLancamento()
     bt_vuvavir->hide();
     bt_balanca->setEnabled(false);
     bt_gravar_consumo->setEnabled(false);
+
+    // The note sits just above the entry panel, in the free band under the
+    // table map, so no control of the panel moves.
+    pn_observacao = new QFrame(this);
+    pn_observacao->setObjectName(QStringLiteral("pn_observacao"));
+    pn_observacao->setGeometry(1, 547, 504, 64);
+    pn_observacao->setProperty("painel", true);
+    bt_observacao = botaoFuncao(pn_observacao, "bt_observacao", QStringLiteral("Observação"), QRect(6, 5, 172, 54));
+    bt_observacao->setFocusPolicy(Qt::NoFocus); // the focus stays where the waiter was
+    bt_observacao->setEnabled(false);
+    lb_observacao = rotulo(pn_observacao, QString(), QRect(186, 4, 312, 56), 14, true);
+    lb_observacao->setObjectName(QStringLiteral("lb_observacao"));
+    lb_observacao->setWordWrap(true);
+    lb_observacao->setStyleSheet(QStringLiteral("QLabel { color: #fec778; }"));
 }
 
 void TfrmPrincipal::montarAtendimento()
@@ -221,6 +235,7 @@ void TfrmPrincipal::montarMenu()
     Vuvavir1 = item("Vuvavir1", QStringLiteral("Vuvavir"), Qt::Key_F5);
     PopupMenu1->addSeparator();
     Consumo1 = item("Consumo1", QStringLiteral("Consumo"), Qt::Key_F6);
+    Observacao1 = item("Observacao1", QStringLiteral("Observação"), Qt::Key_F7);
     PopupMenu1->addSeparator();
     Balana1 = item("Balana1", QStringLiteral("Balança"), Qt::Key_F10);
     S1 = item("S1", QStringLiteral("Sair"), Qt::Key_F11);

@@ -1,5 +1,7 @@
 #include "canal_banco.h"
 
+#include "registro.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -172,6 +174,17 @@ bool esperar(Chamada &chamada, int ms)
     return chamada.terminou();
 }
 
+QString descreverTentativa(const QString &conexao, qsizetype numero, qsizetype total, const ConfigConexao &c)
+{
+    // Never the password.
+    return QStringLiteral("%1, tentativa %2 de %3 (%4, servidor \"%5\", banco \"%6\", usuário \"%7\")")
+        .arg(conexao)
+        .arg(numero)
+        .arg(total)
+        .arg(c.valor(QStringLiteral("DriverID")), c.valor(QStringLiteral("Server")), c.valor(QStringLiteral("Database")),
+             c.valor(QStringLiteral("User_Name")));
+}
+
 void encerrar(const std::shared_ptr<Trabalhador> &t)
 {
     // After whatever the worker is still doing: the connection is closed on
@@ -253,6 +266,9 @@ void CanalBanco::marcarPerdida()
     if (m_perdidaDesde.isValid())
         return;
     m_perdidaDesde = QDateTime::currentDateTimeUtc();
+    qCWarning(lcConexao).noquote() << QStringLiteral("Sem conexão com o %1; nova tentativa a cada %2 s")
+                                          .arg(ErroConexao::nomeDoBanco(m_lado))
+                                          .arg(m_sonda.interval() / 1000.0);
     m_sonda.start();
     emit perdida();
 }
@@ -266,15 +282,19 @@ void CanalBanco::conectar(const QList<ConfigConexao> &tentativas)
 {
     // Every attempt may take the connect time-out and a first statement.
     const int limite = int(qMax<qsizetype>(1, tentativas.size())) * (TempoLimiteBanco::segundos() * 1000 + 3000);
+    const QString nome = m_lado == Lado::Loja ? QStringLiteral("Conexao") : QStringLiteral("Conexao_PDV");
     executarTrabalho(
-        [tentativas](ConexaoBanco &conexao) {
+        [tentativas, nome](ConexaoBanco &conexao) {
             for (qsizetype i = 0; i < tentativas.size(); ++i) {
                 conexao.fechar();
                 conexao.config() = tentativas.at(i);
+                const QString tentativa = descreverTentativa(nome, i + 1, tentativas.size(), tentativas.at(i));
                 try {
                     conexao.abrir();
+                    qCInfo(lcConexao).noquote() << tentativa + QStringLiteral(": conectada");
                     return;
-                } catch (const ErroBanco &) {
+                } catch (const ErroBanco &e) {
+                    qCWarning(lcConexao).noquote() << tentativa + QStringLiteral(": falhou: ") + e.texto();
                     if (i == tentativas.size() - 1)
                         throw;
                 }
@@ -386,6 +406,9 @@ void CanalBanco::sondar()
         eu->m_sondaEmCurso.reset();
         if (chamada->erro || !eu->m_perdidaDesde.isValid())
             return;
+        qCInfo(lcConexao).noquote() << QStringLiteral("Conexão com o %1 de volta após %2 s")
+                                           .arg(ErroConexao::nomeDoBanco(eu->m_lado))
+                                           .arg(eu->m_perdidaDesde.secsTo(QDateTime::currentDateTimeUtc()));
         eu->m_perdidaDesde = QDateTime();
         eu->m_sonda.stop();
         emit eu->restabelecida();

@@ -2,11 +2,14 @@
 
 #include "canal_banco.h"
 #include "erros.h"
+#include "registro.h"
 #include "sqlite_unicode.h"
 #include "sqlserver_browser.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <utility>
 
 namespace {
 
@@ -172,6 +175,26 @@ void ConexaoBanco::abrir()
         fechar();
         throw;
     }
+    if (std::exchange(m_perdaRegistrada, false))
+        qCInfo(lcConexao).noquote() << QStringLiteral("%1 restabelecida (servidor \"%2\", banco \"%3\")").arg(rotulo(), Server(), Database());
+}
+
+QString ConexaoBanco::rotulo() const
+{
+    // The Qt connection's name without the number that keeps it unique.
+    const qsizetype k = m_nome.lastIndexOf(QLatin1Char('_'));
+    bool numero = false;
+    if (k > 0)
+        m_nome.mid(k + 1).toInt(&numero);
+    return numero ? m_nome.left(k) : m_nome;
+}
+
+void ConexaoBanco::marcarPerdida(const QString &motivo)
+{
+    m_perdida = true;
+    if (!std::exchange(m_perdaRegistrada, true))
+        qCWarning(lcConexao).noquote() << QStringLiteral("%1 perdida (servidor \"%2\", banco \"%3\"): %4")
+                                              .arg(rotulo(), Server(), Database(), motivo);
 }
 
 void ConexaoBanco::fechar()
@@ -218,7 +241,7 @@ void ConexaoBanco::confirmarTransacao(quint64 geracao)
         ErroBanco erro = ErroBanco::doDriver(m_driverQt, m_banco.lastError());
         if (erro.conexaoPerdida()) {
             // The commit may have reached the server before the answer was lost.
-            m_perdida = true;
+            marcarPerdida(erro.texto());
             erro.marcarIncerto();
         }
         // The engine undoes what it could not commit; say so to it as well.

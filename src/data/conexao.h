@@ -66,10 +66,11 @@ public:
     QSqlDatabase banco(); // opens when closed
     void commit();        // auto-commit mode: succeeds when nothing is pending
     QString driverQt() const { return m_driverQt; } // "QMYSQL", "QIBASE"... once opened
+    QString rotulo() const; // "Conexao", "Conexao_PDV": as the log names it
 
     // A statement found the connection gone: the next one opens it again
     // (outside a transaction).
-    void marcarPerdida() { m_perdida = true; }
+    void marcarPerdida(const QString &motivo = {});
     // Changes every time the connection is opened.
     quint64 geracao() const { return m_geracao; }
 
@@ -87,6 +88,7 @@ private:
     QString m_driverQt;
     quint64 m_geracao = 0;
     bool m_perdida = false;
+    bool m_perdaRegistrada = false; // logged as lost, not yet open again
     bool m_emTransacao = false;
 };
 

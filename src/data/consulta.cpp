@@ -36,7 +36,7 @@ void Consulta::preparar()
     if (!m_query.prepare(m_sql)) {
         const ErroBanco erro = ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
         if (erro.conexaoPerdida())
-            m_conexao.marcarPerdida();
+            m_conexao.marcarPerdida(erro.texto());
         if (!podeRepetir(erro, true))
             throw erro;
         reconectar();
@@ -71,7 +71,7 @@ Consulta &Consulta::executar()
         return *this;
     ErroBanco erro = ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
     if (erro.conexaoPerdida())
-        m_conexao.marcarPerdida();
+        m_conexao.marcarPerdida(erro.texto());
     if (!podeRepetir(erro, false)) {
         // A write sent on its own (auto-commit) may have been done before
         // the answer was lost; inside a transaction the server undid it.

@@ -15,7 +15,13 @@ struct ItemNovo
     double unitario = 0;
     double total = 0;
     QString produto;
+    // The kitchen's note ("SEM CEBOLA"), stored in complemento; empty: no
+    // note, and the row is appended without that column.
+    QString observacao = {};
 };
+
+// Width of r000002.complemento when the database does not say.
+inline constexpr int kLarguraComplementoPadrao = 100;
 
 // Items consumed by open tables and pads (main store, table r000002).
 class ItensStore
@@ -31,8 +37,14 @@ public:
 
     // Appends the item (cancelado 0) and returns its key as the database
     // assigned it: invalid when the engine does not tell it (a key filled by
-    // a trigger). The row is written either way.
+    // a trigger). The row is written either way. A note goes to complemento
+    // in the same insert; one longer than the column throws ErroVuvavir and
+    // writes nothing (never cut).
     QVariant gravar(const ItemNovo &item);
+
+    // How many characters complemento holds, as the database declares it;
+    // kLarguraComplementoPadrao when it does not tell.
+    int larguraComplemento();
 
     // Name and quantity of one item, by its key (the kitchen ticket).
     struct LinhaTicket

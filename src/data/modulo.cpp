@@ -2,6 +2,7 @@
 
 #include "erros.h"
 #include "parametros_store.h"
+#include "registro.h"
 
 #include "balanca.h"
 

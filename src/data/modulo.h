@@ -22,6 +22,8 @@ struct OpcoesBanco
 // settings, so nothing of a failed attempt carries over.
 QList<ConfigConexao> cadeiaPdv();
 QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCaminhoBase);
+// One attempt as the support log names it, without the password.
+QString descreverTentativa(const QString &conexao, qsizetype numero, qsizetype total, const ConfigConexao &c);
 
 // Data module: owns the point-of-sale connection, the main store connection
 // (each on a worker thread of its own, see CanalBanco) and the scale device.

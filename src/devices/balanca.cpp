@@ -2,6 +2,7 @@
 
 #include "erro_balanca.h"
 #include "modelos_balanca.h"
+#include "registro.h"
 
 #include <algorithm>
 
@@ -169,6 +170,7 @@ void Balanca::concluir(const LeituraPeso &leitura)
 void Balanca::falhar(const QString &motivo)
 {
     // Deactivated first, so the next reading tries to open the port again.
+    qCWarning(lcBalanca).noquote() << QStringLiteral("leitura falhou (modelo %1, porta %2): %3").arg(m_modelo).arg(m_porta, motivo);
     desativar();
     emit leituraFalhou(motivo);
 }

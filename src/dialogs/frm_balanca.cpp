@@ -150,7 +150,7 @@ void TfrmBalanca::leituraFalhou(const QString &motivo)
     if (!timer_balanca.isActive())
         return;
     timer_balanca.stop();
-    qWarning("Balança: %s", qUtf8Printable(motivo));
+    Q_UNUSED(motivo); // the scale driver has logged it
     Mensagens::mostrar(this, kCaptionMensagem, kFalhaLeitura, QMessageBox::Critical);
     reject();
 }

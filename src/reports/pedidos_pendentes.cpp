@@ -1,5 +1,7 @@
 #include "pedidos_pendentes.h"
 
+#include "registro.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -155,7 +157,7 @@ QString PedidosPendentes::arquivoEnviando(const QString &id, qint64 pid) const
 
 QByteArray PedidosPendentes::paraJson(const PedidoPendente &p)
 {
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("id"), p.id},
         {QStringLiteral("mesa"), p.mesa},
         {QStringLiteral("produto"), p.produto},
@@ -168,6 +170,9 @@ QByteArray PedidosPendentes::paraJson(const PedidoPendente &p)
         {QStringLiteral("proximaTentativa"), p.proximaTentativa.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("documento"), ::paraJson(p.documento)},
     };
+    // A ticket without a note is written as before.
+    if (!p.observacao.isEmpty())
+        o.insert(QStringLiteral("observacao"), p.observacao);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -185,6 +190,7 @@ std::optional<PedidoPendente> PedidosPendentes::deJson(const QByteArray &json)
     p.mesa = o.value(QStringLiteral("mesa")).toString();
     p.produto = o.value(QStringLiteral("produto")).toString();
     p.qtde = o.value(QStringLiteral("qtde")).toDouble();
+    p.observacao = o.value(QStringLiteral("observacao")).toString();
     p.momento = QDateTime::fromString(o.value(QStringLiteral("momento")).toString(), Qt::ISODateWithMs);
     p.impressora = o.value(QStringLiteral("impressora")).toString();
     p.descricaoImpressora = o.value(QStringLiteral("descricaoImpressora")).toString();
@@ -233,6 +239,7 @@ void PedidosPendentes::devolver(const QString &id, const QString &motivo, const 
     p->motivo = motivo;
     p->tentativas += 1;
     p->proximaTentativa = proximaTentativaUtc;
+    qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) não impresso em %5, tentativa %6: %7; próxima às %8").arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, QString::number(p->tentativas), motivo, proximaTentativaUtc.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
     QString erro;
     // Rewritten under the marked name, then put back in one rename.
     if (!gravarArquivo(meu, paraJson(*p), &erro))
@@ -297,5 +304,6 @@ QList<PedidoPendente> PedidosPendentes::listar()
 bool PedidosPendentes::descartar(const QString &id)
 {
     const Trava trava(m_pasta);
+    if (const std::optional<PedidoPendente> p = lerArquivo(arquivo(id))) qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) descartado; não foi impresso em %5: %6").arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, p->motivo);
     return QFile::remove(arquivo(id));
 }

@@ -14,6 +14,7 @@ struct PedidoPendente
     QString mesa;
     QString produto;
     double qtde = 0;
+    QString observacao;         // the kitchen's note; empty: none (the document prints it)
     QDateTime momento;          // when the item was recorded
     QString impressora;         // the target's name (DestinoImpressao::paraNome); "" the system's default
     QString descricaoImpressora; // as the operator reads it

@@ -1,5 +1,7 @@
 #include "reenvio_pedidos.h"
 
+#include "registro.h"
+
 #include <QFileSystemWatcher>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ ServicoImpressao::Retorno ReenvioPedidos::registrarNoDisco(const QString &id, in
     // holds the folder, not this object nor the outbox's).
     return [pasta = m_pendentes.pasta(), id, tentativas, descricao](const ResultadoImpressao &r) {
         PedidosPendentes pendentes(pasta);
+        if (r.ok() && tentativas > 0) qCInfo(lcPedidos).noquote() << QStringLiteral("pedido %1 impresso na tentativa %2").arg(id).arg(tentativas + 1);
         if (r.ok())
             pendentes.concluir(id);
         else
@@ -55,7 +58,7 @@ void ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &desti
     pedido.descricaoImpressora = destino.descricao();
     QString erro;
     if (!m_pendentes.guardarEnviando(pedido, &erro)) {
-        qWarning("Pedido da mesa %s não guardado para nova tentativa: %s", qUtf8Printable(pedido.mesa), qUtf8Printable(erro));
+        qCWarning(lcPedidos, "Pedido da mesa %s não guardado para nova tentativa: %s", qUtf8Printable(pedido.mesa), qUtf8Printable(erro));
         m_servico.imprimir(std::move(pedido.documento), destino, contexto, std::move(retorno));
         return;
     }
@@ -73,6 +76,7 @@ void ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &desti
 void ReenvioPedidos::tentar(const PedidoPendente &pedido)
 {
     m_emVoo.insert(pedido.id);
+    qCInfo(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) enviado de novo a %5, depois de %6 falha(s)").arg(pedido.id, pedido.mesa, QString::number(pedido.qtde), pedido.produto, pedido.descricaoImpressora, QString::number(pedido.tentativas));
     const QString id = pedido.id;
     const DestinoImpressao destino = DestinoImpressao::deNome(pedido.impressora);
     m_servico.imprimir(pedido.documento, destino, this,
@@ -98,6 +102,7 @@ void ReenvioPedidos::tentarVencidos(const QDateTime &agoraUtc)
 
 bool ReenvioPedidos::reimprimir(const QString &id)
 {
+    qCInfo(lcPedidos).noquote() << QStringLiteral("reimpressão do pedido %1 pedida pelo operador").arg(id);
     const std::optional<PedidoPendente> reservado = m_pendentes.reservar(id);
     if (reservado)
         tentar(*reservado);
@@ -107,6 +112,7 @@ bool ReenvioPedidos::reimprimir(const QString &id)
 
 void ReenvioPedidos::reimprimirTodos()
 {
+    qCInfo(lcPedidos) << "reimpressão de todos os pedidos pedida pelo operador";
     for (const PedidoPendente &p : m_pendentes.listar()) {
         if (const std::optional<PedidoPendente> reservado = m_pendentes.reservar(p.id))
             tentar(*reservado);

@@ -36,7 +36,7 @@ QString textoDaQuantidade(double qtde, const QLocale &locale)
     return t;
 }
 
-Layout layoutTicketCozinha()
+Layout layoutTicketCozinha(bool comObservacao)
 {
     const QString arial = QStringLiteral("Arial");
     // "Arial Black" is not installed everywhere (Linux has no metric twin);
@@ -65,6 +65,15 @@ Layout layoutTicketCozinha()
         ItemLayout::textoEm(QRectF(1, 2, 47, 5), QStringLiteral("[produto]"), fonte12, esquerda),
         ItemLayout::textoEm(QRectF(48, 2, 11, 5), QStringLiteral("[qtde]"), fonte12, centro),
     };
+    if (comObservacao) {
+        // Under the product, across the paper (wrapped, never cut): a long
+        // product name pushes it down.
+        FonteLayout negrito = fonte12;
+        negrito.peso = QFont::Bold;
+        item.itens.append(ItemLayout::textoEm(QRectF(1, 7, l.pagina.larguraUtil() - 2, 5), QStringLiteral("OBS: [observacao]"),
+                                              negrito, esquerda));
+        item.altura += 5;
+    }
 
     BandaLayout rodape{BandaLayout::Tipo::RodapePagina, 6, {}};
 
@@ -76,12 +85,15 @@ DadosRelatorio dadosTicketCozinha(const PedidoCozinha &pedido, const QLocale &lo
 {
     DadosRelatorio d;
     d.variaveis.insert(QStringLiteral("NVUVAVIR"), valorDeExpressao(pedido.mesa));
-    d.linhas.append({{QStringLiteral("produto"), pedido.produto}, {QStringLiteral("qtde"), textoDaQuantidade(pedido.qtde, locale)}});
+    LinhaDados linha{{QStringLiteral("produto"), pedido.produto}, {QStringLiteral("qtde"), textoDaQuantidade(pedido.qtde, locale)}};
+    if (!pedido.observacao.isEmpty())
+        linha.insert(QStringLiteral("observacao"), pedido.observacao);
+    d.linhas.append(linha);
     return d;
 }
 
 DocumentoImpresso ticketCozinha(const PedidoCozinha &pedido, const QLocale &locale)
 {
-    return montarDocumento(layoutTicketCozinha(), dadosTicketCozinha(pedido, locale),
+    return montarDocumento(layoutTicketCozinha(!pedido.observacao.isEmpty()), dadosTicketCozinha(pedido, locale),
                            QStringLiteral("Pedido mesa %1").arg(valorDeExpressao(pedido.mesa)));
 }

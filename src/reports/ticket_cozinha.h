@@ -7,12 +7,14 @@
 #include <QString>
 
 // The kitchen ticket printed when an item is recorded: 72 mm roll paper,
-// the table in large type, then the product and its quantity.
+// the table in large type, then the product and its quantity, and the
+// waiter's note in bold under the product when there is one.
 struct PedidoCozinha
 {
     QString mesa; // the table's label as shown, e.g. "007"
     QString produto;
     double qtde = 0;
+    QString observacao = {}; // empty: the ticket has no note line at all
 };
 
 // The table label went through the report engine's expression evaluator,
@@ -24,6 +26,7 @@ QString valorDeExpressao(const QString &texto);
 // separator and no group separator: 2.5 -> "2,5", 1.0 -> "1", 1000 -> "1000".
 QString textoDaQuantidade(double qtde, const QLocale &locale = QLocale());
 
-Layout layoutTicketCozinha();
+// comObservacao: the item band has the note line under the product.
+Layout layoutTicketCozinha(bool comObservacao = false);
 DadosRelatorio dadosTicketCozinha(const PedidoCozinha &pedido, const QLocale &locale = QLocale());
 DocumentoImpresso ticketCozinha(const PedidoCozinha &pedido, const QLocale &locale = QLocale());

@@ -1,5 +1,7 @@
 #include "mensagens.h"
 
+#include "registro.h"
+
 #include <QQueue>
 
 namespace {
@@ -33,6 +35,11 @@ namespace Mensagens {
 QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
                                     QMessageBox::StandardButtons botoes, const QString &detalhes)
 {
+    // The support log reads every box the waiter saw, errors as warnings.
+    if (icone == QMessageBox::Critical)
+        qCWarning(lcMensagem).noquote() << QStringLiteral("caixa \"%1\": %2").arg(titulo, texto);
+    else
+        qCInfo(lcMensagem).noquote() << QStringLiteral("caixa \"%1\": %2").arg(titulo, texto);
     EstadoTeste &e = estado();
     if (e.ativo) {
         e.registro.append({titulo, texto, icone, botoes, detalhes});
