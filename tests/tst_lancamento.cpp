@@ -30,36 +30,32 @@
 
 namespace {
 
-// Acts on the lookup dialog once it is up, while exec() runs. Polls rather
-// than waits: the store call before the dialog runs its own event loop.
-void noLocalizador(std::function<void(TfrmLoc_produto *)> acao)
+// Acts on a modal dialog of type T once it is up, while exec() runs. Polls
+// rather than waits: a store call before the dialog runs its own event loop.
+template <typename T>
+void noDialogo(std::function<void(T *)> acao)
 {
     auto *vigia = new QTimer(qApp);
     auto tentativas = std::make_shared<int>(0);
     vigia->setInterval(10);
     QObject::connect(vigia, &QTimer::timeout, qApp, [vigia, acao, tentativas] {
-        if (auto *d = dynamic_cast<TfrmLoc_produto *>(QApplication::activeModalWidget())) {
+        if (auto *d = dynamic_cast<T *>(QApplication::activeModalWidget())) {
             vigia->deleteLater();
             vigia->stop();
             acao(d);
         } else if (++*tentativas > 500) {
             vigia->deleteLater();
             vigia->stop();
-            QTest::qFail("o localizador não abriu", __FILE__, __LINE__);
+            QTest::qFail("o diálogo não abriu", __FILE__, __LINE__);
         }
     });
     vigia->start();
 }
 
+void noLocalizador(std::function<void(TfrmLoc_produto *)> acao) { noDialogo<TfrmLoc_produto>(std::move(acao)); }
+
 // Acts on the note dialog once it is up, while exec() runs.
-void naObservacao(std::function<void(TfrmObservacao *)> acao)
-{
-    QTimer::singleShot(0, qApp, [acao] {
-        TfrmObservacao *d = nullptr;
-        QTRY_VERIFY((d = dynamic_cast<TfrmObservacao *>(QApplication::activeModalWidget())));
-        acao(d);
-    });
-}
+void naObservacao(std::function<void(TfrmObservacao *)> acao) { noDialogo<TfrmObservacao>(std::move(acao)); }
 
 // Taps the quick note with this caption.
 void tocarNota(TfrmObservacao *d, const QString &nota)
