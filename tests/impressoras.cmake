@@ -3,4 +3,4 @@
 vuvavir_teste(tst_escpos LIBS vuvavir_reports)
 vuvavir_teste(tst_pendentes LIBS vuvavir_reports)
 # The outbox on the main window (button, list, its two actions).
-vuvavir_teste(tst_pendentes_janela LIBS vuvavir_app vuvavir_testes_janelas)
+vuvavir_teste(tst_pendentes_janela LIBS vuvavir_app vuvavir_testes_janelas SQLite::SQLite3)

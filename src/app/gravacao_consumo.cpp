@@ -1,6 +1,5 @@
 #include "gravacao_consumo.h"
 
-#include "erros.h"
 #include "estoque_store.h"
 #include "modulo.h"
 #include "parametros_store.h"
@@ -24,16 +23,11 @@ QString GravacaoConsumo::impressoraDoTicket(const QString &codProduto)
     return QString();
 }
 
-GravacaoConsumo::Ticket GravacaoConsumo::ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem)
+GravacaoConsumo::Ticket GravacaoConsumo::prepararTicket(const QString &mesa, const ItemNovo &item)
 {
-    if (!codigoItem.isValid())
-        throw ErroVuvavir(QStringLiteral("O banco não informou o código do item gravado."));
-    const std::optional<ItensStore::LinhaTicket> linha = ItensStore(m_modulo.Conexao).linhaTicket(codigoItem);
-    if (!linha)
-        throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));
     Ticket t;
-    t.documento = ticketCozinha(PedidoCozinha{mesa, linha->produto, linha->qtde});
+    t.destino = m_impressao.resolver(DestinoImpressao::deNome(impressoraDoTicket(item.codProduto)));
+    t.documento = ticketCozinha(PedidoCozinha{mesa, item.produto, item.qtde});
     t.documento.momento = m_relogio.agora();
-    t.destino = m_impressao.resolver(DestinoImpressao::deNome(impressoraDoTicket(codProduto)));
     return t;
 }

@@ -33,10 +33,11 @@ public:
         DocumentoImpresso documento;
         DestinoImpressao destino;
     };
-    // The ticket of the row just recorded, read back by its key (another
-    // station's row never gets printed here); throws ErroVuvavir with the
-    // reason when there is none to print.
-    Ticket ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem);
+    // Everything the item's kitchen ticket needs, settled before the item
+    // is stored (so nothing is read between the commit and the outbox): the
+    // printer the parameters choose and the ticket made from the item as it
+    // is written. A database error here leaves nothing stored.
+    Ticket prepararTicket(const QString &mesa, const ItemNovo &item);
 
     // The printer of a product's ticket; empty: the default printer.
     QString impressoraDoTicket(const QString &codProduto);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ambiente.h"
+#include "gravacao_consumo.h"
+#include "pedidos_pendentes.h"
 #include "valores_compartilhados.h"
 
 #include <QPointer>
@@ -22,7 +24,6 @@ class TfrmModulo;
 class ServicoImpressao;
 struct Produto;
 struct CabecalhoMesa;
-class GravacaoConsumo;
 class AvisoPendentes;
 struct ItemNovo;
 
@@ -130,7 +131,7 @@ private:
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
     GravacaoConsumo gravacao();
-    void imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem);
+    void enviarTicketCozinha(PedidoPendente pedido, bool guardado, const DestinoImpressao &destino);
     int mesaSelecionada() const;
 
     AmbientePrincipal m_ambiente;

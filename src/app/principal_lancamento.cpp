@@ -231,15 +231,32 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     item.unitario = ed_unitario->valor();
     item.total = total;
     item.produto = ed_produto_nome->text();
-    const QVariant codigo = gravacao().gravar(item);
+    // The ticket is made and kept in the outbox before the item is stored:
+    // after the commit nothing is read that could fail, and a crash at any
+    // point finds the ticket at the next start.
+    GravacaoConsumo gravacaoItem = gravacao();
+    GravacaoConsumo::Ticket ticket = gravacaoItem.prepararTicket(lb_mesa->text(), item);
+    PedidoPendente pedido;
+    pedido.mesa = lb_mesa->text();
+    pedido.produto = item.produto;
+    pedido.qtde = item.qtde;
+    pedido.momento = ticket.documento.momento;
+    pedido.documento = std::move(ticket.documento);
+    ReenvioPedidos &reenvio = m_pendentes->reenvio();
+    const bool guardado = reenvio.preparar(pedido, ticket.destino);
+    try {
+        gravacaoItem.gravar(item);
+    } catch (...) {
+        reenvio.desistir(pedido, guardado); // not stored: no ticket
+        throw;
+    }
 
     // The item is recorded: from here on the line is done, whatever happens
     // to its ticket, so the same line is never recorded twice.
     ed_total_vuvavir->setValor(ed_total_vuvavir->valor() + total);
-    const QString mesa = lb_mesa->text();
     limparLinha(LimpezaLinha::Gravado);
 
-    imprimirTicketCozinha(mesa, item, codigo);
+    enviarTicketCozinha(std::move(pedido), guardado, ticket.destino);
 }
 
 GravacaoConsumo TfrmPrincipal::gravacao()
@@ -247,26 +264,13 @@ GravacaoConsumo TfrmPrincipal::gravacao()
     return GravacaoConsumo(*m_modulo, *m_impressao, relogio());
 }
 
-void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem)
+void TfrmPrincipal::enviarTicketCozinha(PedidoPendente pedido, bool guardado, const DestinoImpressao &destino)
 {
     const auto avisar = [this](const QString &texto) {
         Mensagens::mostrar(this, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
     };
-    GravacaoConsumo::Ticket ticket;
-    try {
-        ticket = gravacao().ticket(mesa, item.codProduto, codigoItem);
-    } catch (const ErroVuvavir &e) {
-        avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + e.texto());
-        return;
-    }
     // Through the outbox: a ticket that does not print is kept and tried again.
-    PedidoPendente pedido;
-    pedido.mesa = mesa;
-    pedido.produto = item.produto;
-    pedido.qtde = item.qtde;
-    pedido.momento = ticket.documento.momento;
-    pedido.documento = std::move(ticket.documento);
-    m_pendentes->reenvio().enviar(std::move(pedido), ticket.destino, this, [avisar](const ResultadoImpressao &r) {
+    m_pendentes->reenvio().enviar(std::move(pedido), guardado, destino, this, [avisar](const ResultadoImpressao &r) {
         if (r.estado == ResultadoImpressao::Estado::SemResposta)
             avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu. "
                                   "Se ela recusar o pedido, ele fica em \"pedidos não impressos\" e será impresso de novo.\n")
@@ -276,4 +280,6 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &i
                                   "e será impresso de novo automaticamente (veja \"pedidos não impressos\").\n")
                    + r.erro);
     });
+    if (!guardado)
+        avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não pôde ser guardado nem impresso: avise a cozinha."));
 }
