@@ -30,7 +30,7 @@ public:
     enum class Estado { Pronta, SemPapel, TampaAberta, Muda };
     enum class Forma { Rede, Terminal };
     enum class Queda {
-        AntesDoFim, // the connection is reset once 20 bytes of a ticket came
+        AntesDoFim, // reset once a ticket's last line came, before its cut
         DepoisDoFim // reset right after a ticket's cut command, nothing answered after it
     };
 
@@ -197,6 +197,10 @@ private:
                     if (i + 2 >= pendente.size())
                         break;
                     ++m_pedidosEstado;
+                    // What came before the question is kept before the
+                    // answer leaves: whoever hears the answer finds it here.
+                    guardar(dados);
+                    dados.clear();
                     responder(cliente, pendente.at(i + 2));
                     i += 2;
                     continue;
@@ -210,12 +214,7 @@ private:
                 }
             }
             pendente = derrubada ? QByteArray() : pendente.mid(i);
-            {
-                const std::lock_guard trava(m_mutex);
-                m_recebido.append(dados);
-                if (!m_porConexao.isEmpty())
-                    m_porConexao.last().append(dados);
-            }
+            guardar(dados);
             if (derrubada) {
                 // A reset (RST), not an orderly close.
                 const linger l{1, 0};
@@ -233,6 +232,14 @@ private:
         }
     }
 
+    void guardar(const QByteArray &dados)
+    {
+        const std::lock_guard trava(m_mutex);
+        m_recebido.append(dados);
+        if (!m_porConexao.isEmpty())
+            m_porConexao.last().append(dados);
+    }
+
     // On the printer's thread: whether this connection is to be reset now,
     // given what it brought so far in this read.
     bool derrubarAgora(const QByteArray &dados)
@@ -243,7 +250,7 @@ private:
             conexao = (m_porConexao.isEmpty() ? QByteArray() : m_porConexao.last()) + dados;
         }
         if (m_queda == Queda::AntesDoFim)
-            return conexao.size() >= 20;
+            return conexao.contains(QByteArray("\n\n\n")); // the feed before the cut
         return conexao.endsWith(QByteArray("\x1dV\x42\x00", 4));
     }
 

@@ -3,6 +3,7 @@
 #include "estoque_store.h"
 #include "modulo.h"
 #include "parametros_store.h"
+#include "reenvio_pedidos.h"
 #include "servico_impressao.h"
 #include "ticket_cozinha.h"
 
@@ -30,4 +31,27 @@ GravacaoConsumo::Ticket GravacaoConsumo::prepararTicket(const QString &mesa, con
     t.documento = ticketCozinha(PedidoCozinha{mesa, item.produto, item.qtde});
     t.documento.momento = m_relogio.agora();
     return t;
+}
+
+bool GravacaoConsumo::gravarComTicket(const QString &mesa, const ItemNovo &item, ReenvioPedidos &reenvio, QObject *contexto,
+                                      ServicoImpressao::Retorno retorno)
+{
+    // Nothing is read after the commit that could fail, and a crash at any
+    // point finds the ticket in the outbox at the next start.
+    Ticket ticket = prepararTicket(mesa, item);
+    PedidoPendente pedido;
+    pedido.mesa = mesa;
+    pedido.produto = item.produto;
+    pedido.qtde = item.qtde;
+    pedido.momento = ticket.documento.momento;
+    pedido.documento = std::move(ticket.documento);
+    const bool guardado = reenvio.preparar(pedido, ticket.destino);
+    try {
+        gravar(item);
+    } catch (...) {
+        reenvio.desistir(pedido, guardado); // not stored: no ticket
+        throw;
+    }
+    reenvio.enviar(std::move(pedido), guardado, ticket.destino, contexto, std::move(retorno));
+    return guardado;
 }

@@ -4,11 +4,12 @@
 #include "documento_impresso.h"
 #include "itens_store.h"
 #include "relogio.h"
+#include "servico_impressao.h"
 
 #include <QString>
 #include <QVariant>
 
-class ServicoImpressao;
+class ReenvioPedidos;
 class TfrmModulo;
 
 // What "Gravar" does once the entry line is read: stores the item for its
@@ -38,6 +39,14 @@ public:
     // printer the parameters choose and the ticket made from the item as it
     // is written. A database error here leaves nothing stored.
     Ticket prepararTicket(const QString &mesa, const ItemNovo &item);
+
+    // The item with its kitchen ticket, in the order that loses neither:
+    // the ticket made and kept in the outbox, the item stored, then the
+    // ticket sent (retorno as ServicoImpressao::imprimir). Throws, with no
+    // ticket left, when the item was not stored. False when the outbox
+    // could not keep the ticket: nothing sent, listed from memory.
+    bool gravarComTicket(const QString &mesa, const ItemNovo &item, ReenvioPedidos &reenvio, QObject *contexto,
+                         ServicoImpressao::Retorno retorno);
 
     // The printer of a product's ticket; empty: the default printer.
     QString impressoraDoTicket(const QString &codProduto);

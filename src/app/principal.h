@@ -2,7 +2,7 @@
 
 #include "ambiente.h"
 #include "gravacao_consumo.h"
-#include "pedidos_pendentes.h"
+#include "servico_impressao.h"
 #include "valores_compartilhados.h"
 
 #include <QPointer>
@@ -131,7 +131,8 @@ private:
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
     GravacaoConsumo gravacao();
-    void enviarTicketCozinha(PedidoPendente pedido, bool guardado, const DestinoImpressao &destino);
+    // What the waiter is told once the kitchen ticket's printer answered.
+    ServicoImpressao::Retorno avisoDoTicket();
     int mesaSelecionada() const;
 
     AmbientePrincipal m_ambiente;

@@ -231,32 +231,16 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     item.unitario = ed_unitario->valor();
     item.total = total;
     item.produto = ed_produto_nome->text();
-    // The ticket is made and kept in the outbox before the item is stored:
-    // after the commit nothing is read that could fail, and a crash at any
-    // point finds the ticket at the next start.
-    GravacaoConsumo gravacaoItem = gravacao();
-    GravacaoConsumo::Ticket ticket = gravacaoItem.prepararTicket(lb_mesa->text(), item);
-    PedidoPendente pedido;
-    pedido.mesa = lb_mesa->text();
-    pedido.produto = item.produto;
-    pedido.qtde = item.qtde;
-    pedido.momento = ticket.documento.momento;
-    pedido.documento = std::move(ticket.documento);
-    ReenvioPedidos &reenvio = m_pendentes->reenvio();
-    const bool guardado = reenvio.preparar(pedido, ticket.destino);
-    try {
-        gravacaoItem.gravar(item);
-    } catch (...) {
-        reenvio.desistir(pedido, guardado); // not stored: no ticket
-        throw;
-    }
+    const bool guardado = gravacao().gravarComTicket(lb_mesa->text(), item, m_pendentes->reenvio(), this, avisoDoTicket());
 
     // The item is recorded: from here on the line is done, whatever happens
     // to its ticket, so the same line is never recorded twice.
     ed_total_vuvavir->setValor(ed_total_vuvavir->valor() + total);
     limparLinha(LimpezaLinha::Gravado);
-
-    enviarTicketCozinha(std::move(pedido), guardado, ticket.destino);
+    if (!guardado)
+        Mensagens::mostrar(this, QStringLiteral("Atenção"),
+                           QStringLiteral("O item foi gravado, mas o pedido da cozinha não pôde ser guardado nem impresso: avise a cozinha."),
+                           QMessageBox::Warning);
 }
 
 GravacaoConsumo TfrmPrincipal::gravacao()
@@ -264,13 +248,12 @@ GravacaoConsumo TfrmPrincipal::gravacao()
     return GravacaoConsumo(*m_modulo, *m_impressao, relogio());
 }
 
-void TfrmPrincipal::enviarTicketCozinha(PedidoPendente pedido, bool guardado, const DestinoImpressao &destino)
+ServicoImpressao::Retorno TfrmPrincipal::avisoDoTicket()
 {
-    const auto avisar = [this](const QString &texto) {
-        Mensagens::mostrar(this, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
-    };
-    // Through the outbox: a ticket that does not print is kept and tried again.
-    m_pendentes->reenvio().enviar(std::move(pedido), guardado, destino, this, [avisar](const ResultadoImpressao &r) {
+    return [this](const ResultadoImpressao &r) {
+        const auto avisar = [this](const QString &texto) {
+            Mensagens::mostrar(this, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
+        };
         if (r.estado == ResultadoImpressao::Estado::SemResposta)
             avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu. "
                                   "Se ela recusar o pedido, ele fica em \"pedidos não impressos\" e será impresso de novo.\n")
@@ -279,7 +262,5 @@ void TfrmPrincipal::enviarTicketCozinha(PedidoPendente pedido, bool guardado, co
             avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso. O pedido foi guardado "
                                   "e será impresso de novo automaticamente (veja \"pedidos não impressos\").\n")
                    + r.erro);
-    });
-    if (!guardado)
-        avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não pôde ser guardado nem impresso: avise a cozinha."));
+    };
 }

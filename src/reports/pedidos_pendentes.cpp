@@ -395,10 +395,8 @@ bool PedidosPendentes::devolverAgora(const QString &id, const QString &motivo, c
     QString erro;
     // Rewritten under the marked name, then put back in one rename; kept
     // claimed while either fails, so that "maybe printed" is never lost.
-    if (!gravarArquivo(meu, paraJson(*p), &erro)) {
-        qWarning("Pedido não impresso %s: %s", qUtf8Printable(id), qUtf8Printable(erro));
+    if (!gravarArquivo(meu, paraJson(*p), &erro))
         return false;
-    }
     sincronizar();
     const Trava trava(m_pasta);
     if (!trava.ok() || !renomear(meu, arquivo(id)))
@@ -410,17 +408,19 @@ bool PedidosPendentes::devolverAgora(const QString &id, const QString &motivo, c
 void PedidosPendentes::devolver(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc,
                                 bool talvezImpresso)
 {
-    if (!devolverAgora(id, motivo, proximaTentativaUtc, talvezImpresso))
-        registrarPendencia({Pendencia::Tipo::Devolver, m_pasta, id, motivo, proximaTentativaUtc, talvezImpresso});
+    if (devolverAgora(id, motivo, proximaTentativaUtc, talvezImpresso))
+        return;
+    qWarning("Pedido não impresso %s: não pôde voltar à lista; nova tentativa em seguida.", qUtf8Printable(id));
+    registrarPendencia({Pendencia::Tipo::Devolver, m_pasta, id, motivo, proximaTentativaUtc, talvezImpresso});
 }
 
 void PedidosPendentes::refazerPendencias()
 {
-    for (const Pendencia &p : tomarPendencias(m_pasta)) {
-        if (p.tipo == Pendencia::Tipo::Concluir)
-            concluir(p.id);
-        else
-            devolver(p.id, p.motivo, p.proxima, p.talvez);
+    for (Pendencia &p : tomarPendencias(m_pasta)) {
+        const bool feito = p.tipo == Pendencia::Tipo::Concluir ? concluirAgora(p.id)
+                                                                 : devolverAgora(p.id, p.motivo, p.proxima, p.talvez);
+        if (!feito)
+            registrarPendencia(std::move(p));
     }
 }
 
