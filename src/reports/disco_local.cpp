@@ -10,6 +10,7 @@
 #include <qt_windows.h>
 #elif defined(Q_OS_UNIX)
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -41,6 +42,31 @@ bool sincronizarPasta(const QString &pasta)
 #else
     Q_UNUSED(pasta);
     return true; // no way to ask on this system: the file system's own order
+#endif
+}
+
+bool renomearSemSubstituir(const QString &de, const QString &para, bool &ocupado, QString &erro)
+{
+    ocupado = false;
+#if defined(Q_OS_WIN)
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name in use.
+    if (::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(de).utf16()),
+                      reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(para).utf16()), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD codigo = ::GetLastError();
+    ocupado = codigo == ERROR_ALREADY_EXISTS || codigo == ERROR_FILE_EXISTS;
+    erro = qt_error_string(static_cast<int>(codigo));
+    return false;
+#else
+    // A hard link takes the name atomically and fails when it is taken
+    // (rename would replace the file there).
+    if (::link(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0) {
+        ::unlink(QFile::encodeName(de).constData());
+        return true;
+    }
+    ocupado = errno == EEXIST;
+    erro = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 #endif
 }
 

@@ -8,6 +8,11 @@
 // False when the folder could not be synced.
 bool sincronizarPasta(const QString &pasta);
 
+// Gives the file de the name para only if no file has that name, in one
+// step (two processes racing for one name: one of them gets it). False
+// with ocupado set when the name was taken, else with erro.
+bool renomearSemSubstituir(const QString &de, const QString &para, bool &ocupado, QString &erro);
+
 // A lock on a file that the system lets go of when its holder dies, a power
 // cut included (the lock lives in the running system, never on the disk),
 // so a lock found held belongs to a process running now. The file itself

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -198,9 +199,10 @@ bool gravarArquivo(const QString &caminho, const QByteArray &conteudo, QString *
 
 bool renomear(const QString &de, const QString &para)
 {
-    // Renaming is atomic and never replaces a file: of two processes taking
-    // the same ticket, one finds the file gone.
-    return QFile::rename(de, para);
+    // rename is atomic: of two processes taking the same ticket, one finds
+    // the file gone. (QFile::rename may copy when renaming fails, which
+    // would let both take it.)
+    return std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
 }
 
 // The claim's suffix names a run of the program that has ended: its lock

@@ -2,6 +2,7 @@
 
 #include "ticket_cozinha.h"
 
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 
 #include <algorithm>
@@ -222,7 +223,7 @@ bool ReenvioPedidos::descartar(const QString &id)
 void ReenvioPedidos::atualizar()
 {
     // A folder that was away (removed, replaced) is watched again once back.
-    if (m_observador && m_observador->directories().isEmpty())
+    if (m_observador && m_observador->directories().isEmpty() && QFileInfo(m_pendentes.pasta()).isDir())
         m_observador->addPath(m_pendentes.pasta());
     const QList<PedidoPendente> lista = listar();
     QStringList assinatura;

@@ -1,5 +1,6 @@
 #include "servico_impressao.h"
 
+#include "disco_local.h"
 #include "escpos.h"
 
 #include <QDateTime>
@@ -68,17 +69,17 @@ ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const Desti
         const QString nome = pasta.filePath(QStringLiteral("%1_%2.pdf").arg(momento).arg(n, 3, 10, QLatin1Char('0')));
         if (QFile::exists(nome))
             continue;
-        // Renaming never replaces a file (QFile refuses an existing name and
-        // the system's rename is asked not to replace): when another job (of
-        // this station or another) took the name meanwhile, the next is tried.
-        QFile arquivo(temporario.fileName());
-        if (arquivo.rename(nome)) {
-            temporario.setAutoRemove(false);
+        // The name is taken only if free (another job of this station or
+        // another may take it meanwhile): no earlier ticket is replaced.
+        bool ocupado = false;
+        QString erro;
+        if (renomearSemSubstituir(temporario.fileName(), nome, ocupado, erro)) {
+            temporario.setAutoRemove(false); // its file now has the final name
             return {ResultadoImpressao::Estado::Impresso, {}, nome, false};
         }
-        if (!QFile::exists(nome))
+        if (!ocupado)
             return falha(destino, QStringLiteral("o arquivo não pôde ser gravado em %1 (%2).")
-                                      .arg(QDir::toNativeSeparators(destino.pasta), arquivo.errorString()));
+                                      .arg(QDir::toNativeSeparators(destino.pasta), erro));
     }
     return falha(destino, QStringLiteral("nenhum nome de arquivo livre em %1.").arg(QDir::toNativeSeparators(destino.pasta)));
 }
