@@ -6,6 +6,7 @@
 #include "ticket_cozinha.h"
 #include "tst_escpos_impressora_falsa.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -157,6 +158,11 @@ private Q_SLOTS:
         QTest::newRow("serial") << QStringLiteral("escpos:/dev/ttyUSB0") << int(T::EscPosDispositivo)
                                 << QStringLiteral("/dev/ttyUSB0") << 0
                                 << QStringLiteral("impressora térmica /dev/ttyUSB0");
+        QTest::newRow("serial com velocidade") << QStringLiteral("escpos:/dev/ttyUSB0@19200") << int(T::EscPosDispositivo)
+                                               << QStringLiteral("/dev/ttyUSB0") << 19200
+                                               << QStringLiteral("impressora térmica /dev/ttyUSB0");
+        QTest::newRow("serial windows") << QStringLiteral("escpos:COM3") << int(T::EscPosDispositivo) << QStringLiteral("COM3")
+                                        << 0 << QStringLiteral("impressora térmica COM3");
     }
     void nomes()
     {
@@ -253,6 +259,29 @@ private Q_SLOTS:
             QVERIFY(talvez);
             QCOMPARE(impressora.quedasFeitas(), 1);
         }
+    }
+
+    // A device that is not a serial port (a USB printer's device file; here
+    // a plain file stands for it) is only written: sent counts as printed.
+    void arquivoDeDispositivo()
+    {
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("lp0"));
+        {
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QByteArray bytes = EscPos::documento(ticket(QStringLiteral("3"), QStringLiteral("Tacacá"), 1));
+        bool talvez = true;
+        const QString erro = enviarEscPos(bytes, DestinoImpressao::deNome(QStringLiteral("escpos:") + arquivo), prazosCurtos(), &talvez);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QVERIFY(!talvez);
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        // Missing: said so.
+        const QString falta = enviarEscPos(bytes, DestinoImpressao::deNome(QStringLiteral("escpos:") + pasta.filePath(QStringLiteral("nada"))));
+        QVERIFY2(falta.contains(QStringLiteral("não pôde ser aberto")), qPrintable(falta));
     }
 
     // A copy sent again: "REIMPRESSÃO" on its own line under the title,
