@@ -3,7 +3,9 @@
 // time from "Gravar" giving the waiter back the control to the last byte
 // of the ticket at the printer. Baselines of the same run: the bare insert
 // of the same row (for "Gravar") and the same bytes sent straight to the
-// printer on this thread, status request included (for the ticket).
+// printer on this thread, status requests included (for the ticket). The
+// status round trip a ticket now waits for behind its last byte (DLE EOT
+// and its answer on an open connection) is measured on its own.
 //   VUVAVIR_SERVERS_ONLY=1 scripts/test build/bench/bench_impressoras [runs]
 #include "consulta.h"
 #include "edit_numerico.h"
@@ -20,8 +22,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -84,6 +88,27 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // The confirmation behind the last byte: one status question and its
+    // answer on an open connection.
+    QList<double> idaEVolta;
+    {
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(destino.porta));
+        if (!s.waitForConnected(3000)) {
+            std::fprintf(stderr, "conexão à impressora falsa falhou\n");
+            return 1;
+        }
+        for (int r = 0; r < rodadas; ++r) {
+            QElapsedTimer t;
+            t.start();
+            s.write(EscPos::kPedirOffline, 3);
+            s.waitForBytesWritten(1000);
+            while (s.bytesAvailable() < 1 && s.waitForReadyRead(1000)) {
+            }
+            s.readAll();
+            idaEVolta.append(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
     const double mg = mediana(gravar), mt = mediana(ateBytes), mb = mediana(bruto), md = mediana(direto);
     std::printf("%d rodadas, ticket de %lld bytes ESC/POS (CP860) a uma impressora falsa em 127.0.0.1\n", rodadas,
                 qlonglong(bytes.size()));
@@ -91,7 +116,9 @@ int main(int argc, char *argv[])
                 mg, mb, mg / mb);
     std::printf("Do fim do Gravar ao último byte na impressora:          mediana %.2f ms; %d de %d (%.0f%%) em até 5 ms\n", mt,
                 em5ms, rodadas, 100.0 * em5ms / rodadas);
-    std::printf("  base: os mesmos bytes enviados direto (com pedido de estado): mediana %.2f ms; razão %.1fx\n", md, mt / md);
+    std::printf("  base: os mesmos bytes enviados direto (estado antes e confirmação depois): mediana %.2f ms; razão %.1fx\n", md, mt / md);
+    std::printf("Confirmação depois do último byte (pedido de estado e resposta, loopback): mediana %.3f ms; máximo %.3f ms\n",
+                mediana(idaEVolta), *std::max_element(idaEVolta.cbegin(), idaEVolta.cend()));
     std::printf("Pedidos não impressos ao fim: %d\n", PedidosPendentes(PedidosPendentes::pastaPadrao()).quantidade());
     return 0;
 }

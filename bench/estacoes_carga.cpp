@@ -238,24 +238,21 @@ private:
         const qint64 espera0 = esperaPorCpu();
         QElapsedTimer t;
         t.start();
+        // As the window does: the ticket settled before the insert.
+        GravacaoConsumo::Ticket ticket = m_gravacao.prepararTicket(textoMesa(mesa), item);
+        const qint64 nsAntes = t.nsecsElapsed();
         g.codigo = m_gravacao.gravar(item);
-        g.nsInsert = t.nsecsElapsed();
+        g.nsInsert = t.nsecsElapsed() - nsAntes;
+        g.nsTicket = nsAntes;
         // The item is recorded: whatever happens to its ticket, it is listed.
-        try {
-            GravacaoConsumo::Ticket ticket = m_gravacao.ticket(textoMesa(mesa), item.codProduto, g.codigo);
-            g.nsTicket = t.nsecsElapsed() - g.nsInsert;
-            ++m_pendentes;
-            m_impressao.imprimir(std::move(ticket.documento), ticket.destino, [this, indice](const ResultadoImpressao &r) {
-                ItemGravado &i = m_rel.itens[indice];
-                i.retornou = true;
-                i.impressao = r;
-                --m_pendentes;
-                m_rel.nsUltimoRetorno = nsEntre(m_inicio, std::chrono::steady_clock::now());
-            });
-        } catch (const ErroVuvavir &e) {
-            g.retornou = true;
-            g.impressao = {ResultadoImpressao::Estado::Falhou, e.texto(), {}};
-        }
+        ++m_pendentes;
+        m_impressao.imprimir(std::move(ticket.documento), ticket.destino, [this, indice](const ResultadoImpressao &r) {
+            ItemGravado &i = m_rel.itens[indice];
+            i.retornou = true;
+            i.impressao = r;
+            --m_pendentes;
+            m_rel.nsUltimoRetorno = nsEntre(m_inicio, std::chrono::steady_clock::now());
+        });
         g.nsGravar = t.nsecsElapsed();
         g.nsEsperaCpu = esperaPorCpu() - espera0;
         m_rel.itens.append(g); // before any answer: those come from the event loop

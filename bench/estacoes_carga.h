@@ -41,7 +41,7 @@ struct ItemGravado
     QVariant codigo;      // r000002.codigo as the store gave it back
     qint64 nsGravar = 0;  // insert, commit, ticket read back and handed over; of that:
     qint64 nsInsert = 0;  //   insert and commit
-    qint64 nsTicket = 0;  //   row read back, printer chosen, ticket laid out
+    qint64 nsTicket = 0;  //   printer chosen, ticket laid out (before the insert)
     qint64 nsEsperaCpu = 0; // of nsGravar, the station's thread ready but waiting for a core
     bool retornou = false; // the printing service answered for its ticket
     ResultadoImpressao impressao;

@@ -6,6 +6,7 @@
 #include "ticket_cozinha.h"
 #include "tst_escpos_impressora_falsa.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -193,6 +194,11 @@ private Q_SLOTS:
         QTest::newRow("serial") << QStringLiteral("escpos:/dev/ttyUSB0") << int(T::EscPosDispositivo)
                                 << QStringLiteral("/dev/ttyUSB0") << 0
                                 << QStringLiteral("impressora térmica /dev/ttyUSB0");
+        QTest::newRow("serial com velocidade") << QStringLiteral("escpos:/dev/ttyUSB0@19200") << int(T::EscPosDispositivo)
+                                               << QStringLiteral("/dev/ttyUSB0") << 19200
+                                               << QStringLiteral("impressora térmica /dev/ttyUSB0");
+        QTest::newRow("serial windows") << QStringLiteral("escpos:COM3") << int(T::EscPosDispositivo) << QStringLiteral("COM3")
+                                        << 0 << QStringLiteral("impressora térmica COM3");
     }
     void nomes()
     {
@@ -255,6 +261,83 @@ private Q_SLOTS:
         }
         if (ligada && forma == int(ImpressoraFalsa::Forma::Rede))
             QVERIFY(impressora.pedidosDeEstado() >= 1);
+    }
+
+    // Printed means confirmed: the status is asked again behind the last
+    // byte, and a printer that resets before answering it (in the middle
+    // of the ticket or right after it) has not printed it for sure.
+    void confirmacaoDepoisDoUltimoByte_data()
+    {
+        QTest::addColumn<int>("queda"); // -1: none
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("confirmado") << -1 << QString();
+        QTest::newRow("queda antes do fim") << int(ImpressoraFalsa::Queda::AntesDoFim) << QStringLiteral("pode ter saído pela metade");
+        QTest::newRow("queda depois do fim") << int(ImpressoraFalsa::Queda::DepoisDoFim) << QStringLiteral("pode ter saído pela metade");
+    }
+    void confirmacaoDepoisDoUltimoByte()
+    {
+        QFETCH(int, queda);
+        QFETCH(QString, motivo);
+        ImpressoraFalsa impressora;
+        if (queda >= 0)
+            impressora.derrubar(ImpressoraFalsa::Queda(queda));
+        const QByteArray bytes = EscPos::documento(ticket(QStringLiteral("9"), QStringLiteral("Baião de dois"), 1));
+        bool talvez = false;
+        const QString erro = enviarEscPos(bytes, DestinoImpressao::deNome(impressora.nome()), prazosCurtos(), &talvez);
+        if (motivo.isEmpty()) {
+            QVERIFY2(erro.isEmpty(), qPrintable(erro));
+            QVERIFY(!talvez);
+            // Paper and cover before, the confirmation after.
+            QCOMPARE(impressora.pedidosDeEstado(), 3);
+            QCOMPARE(impressora.recebido(), bytes);
+        } else {
+            QVERIFY2(erro.contains(motivo), qPrintable(erro));
+            QVERIFY(talvez);
+            QCOMPARE(impressora.quedasFeitas(), 1);
+        }
+    }
+
+    // A device that is not a serial port (a USB printer's device file; here
+    // a plain file stands for it) is only written: sent counts as printed.
+    void arquivoDeDispositivo()
+    {
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("lp0"));
+        {
+            QFile f(arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QByteArray bytes = EscPos::documento(ticket(QStringLiteral("3"), QStringLiteral("Tacacá"), 1));
+        bool talvez = true;
+        const QString erro = enviarEscPos(bytes, DestinoImpressao::deNome(QStringLiteral("escpos:") + arquivo), prazosCurtos(), &talvez);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QVERIFY(!talvez);
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        // Missing: said so.
+        const QString falta = enviarEscPos(bytes, DestinoImpressao::deNome(QStringLiteral("escpos:") + pasta.filePath(QStringLiteral("nada"))));
+        QVERIFY2(falta.contains(QStringLiteral("não pôde ser aberto")), qPrintable(falta));
+    }
+
+    // A copy sent again: "REIMPRESSÃO" on its own line under the title,
+    // the rest as it was.
+    void reimpressao()
+    {
+        const DocumentoImpresso doc = ticket(QStringLiteral("007"), QStringLiteral("Moqueca"), 2);
+        const QStringList antes = linhasImpressas(EscPos::documento(doc));
+        const QByteArray marcado = EscPos::documento(comReimpressao(doc));
+        const QStringList depois = linhasImpressas(marcado);
+        QVERIFY(!antes.join(QLatin1Char('\n')).contains(QLatin1String("REIMPRESS")));
+        const qsizetype titulo = depois.indexOf(QRegularExpression(QStringLiteral("^ *PEDIDO MESA - 7$")));
+        QVERIFY2(titulo >= 0, qPrintable(depois.join(QLatin1Char('|'))));
+        QCOMPARE(depois.value(titulo + 1).trimmed().toLatin1(), EscPos::paraCp860(QStringLiteral("REIMPRESSÃO")));
+        // Emphasised, normal size.
+        QVERIFY(marcado.contains(QByteArray("\x1b!\x08") + EscPos::paraCp860(QStringLiteral("REIMPRESSÃO"))));
+        QStringList semMarca = depois;
+        semMarca.removeAt(titulo + 1);
+        QCOMPARE(semMarca, antes);
+        QCOMPARE(comReimpressao(doc).paginas.first().tamanho.height(), doc.paginas.first().tamanho.height() + 5);
     }
 
     // Through the service on its worker: back on this thread with the result.

@@ -3,9 +3,12 @@
 // A thermal printer for tests: a TCP listener on loopback (or the master
 // side of a pseudo-terminal for the device form) on its own thread. It
 // records every byte it is sent apart from status requests (DLE EOT n),
-// which it answers as its state says.
+// which it answers as its state says. It can be made to reset connections
+// in the middle of a ticket or right after its last byte (before answering
+// what follows), as a printer that reboots does.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +29,10 @@ class ImpressoraFalsa
 public:
     enum class Estado { Pronta, SemPapel, TampaAberta, Muda };
     enum class Forma { Rede, Terminal };
+    enum class Queda {
+        AntesDoFim, // reset once a ticket's last line came, before its cut
+        DepoisDoFim // reset right after a ticket's cut command, nothing answered after it
+    };
 
     explicit ImpressoraFalsa(Forma forma = Forma::Rede) : m_forma(forma)
     {
@@ -62,6 +69,13 @@ public:
                                       : QStringLiteral("escpos:") + m_dispositivo;
     }
     void definirEstado(Estado e) { m_estado = e; }
+    // The next vezes connections that carry a ticket are reset as q says.
+    void derrubar(Queda q, int vezes = 1)
+    {
+        m_queda = q;
+        m_quedas = vezes;
+    }
+    int quedasFeitas() const { return m_quedasFeitas; }
 
     // Switched off: connections are refused, an open one is dropped. The
     // printer's thread owns its sockets; this waits until it has done it.
@@ -87,6 +101,18 @@ public:
     {
         const std::lock_guard trava(m_mutex);
         m_recebido.clear();
+        m_porConexao.clear();
+    }
+    // What each connection brought (status requests left out), in order;
+    // connections that brought nothing are not listed.
+    QList<QByteArray> porConexao() const
+    {
+        const std::lock_guard trava(m_mutex);
+        QList<QByteArray> r;
+        for (const QByteArray &b : m_porConexao)
+            if (!b.isEmpty())
+                r.append(b);
+        return r;
     }
     int conexoes() const { return m_conexoes; }
     int pedidosDeEstado() const { return m_pedidosEstado; }
@@ -144,8 +170,11 @@ private:
                 continue;
             if (p[1].revents & POLLIN) {
                 cliente = ::accept(ouvinte, nullptr, nullptr);
-                if (cliente >= 0)
+                if (cliente >= 0) {
                     ++m_conexoes;
+                    const std::lock_guard trava(m_mutex);
+                    m_porConexao.append(QByteArray());
+                }
                 continue;
             }
             if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -161,12 +190,17 @@ private:
             }
             pendente.append(buf, n);
             QByteArray dados;
+            bool derrubada = false;
             qsizetype i = 0;
             for (; i < pendente.size(); ++i) {
                 if (pendente.at(i) == 0x10 && i + 1 < pendente.size() && pendente.at(i + 1) == 0x04) {
                     if (i + 2 >= pendente.size())
                         break;
                     ++m_pedidosEstado;
+                    // What came before the question is kept before the
+                    // answer leaves: whoever hears the answer finds it here.
+                    guardar(dados);
+                    dados.clear();
                     responder(cliente, pendente.at(i + 2));
                     i += 2;
                     continue;
@@ -174,16 +208,50 @@ private:
                 if (pendente.at(i) == 0x10 && i + 1 == pendente.size())
                     break;
                 dados.append(pendente.at(i));
+                if (m_forma == Forma::Rede && m_quedas > 0 && derrubarAgora(dados)) {
+                    derrubada = true;
+                    break;
+                }
             }
-            pendente = pendente.mid(i);
-            const std::lock_guard trava(m_mutex);
-            m_recebido.append(dados);
+            pendente = derrubada ? QByteArray() : pendente.mid(i);
+            guardar(dados);
+            if (derrubada) {
+                // A reset (RST), not an orderly close.
+                const linger l{1, 0};
+                ::setsockopt(cliente, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                ::close(cliente);
+                cliente = -1;
+                --m_quedas;
+                ++m_quedasFeitas;
+            }
         }
         if (m_forma == Forma::Rede) {
             for (int fd : {cliente, ouvinte})
                 if (fd >= 0)
                     ::close(fd);
         }
+    }
+
+    void guardar(const QByteArray &dados)
+    {
+        const std::lock_guard trava(m_mutex);
+        m_recebido.append(dados);
+        if (!m_porConexao.isEmpty())
+            m_porConexao.last().append(dados);
+    }
+
+    // On the printer's thread: whether this connection is to be reset now,
+    // given what it brought so far in this read.
+    bool derrubarAgora(const QByteArray &dados)
+    {
+        QByteArray conexao;
+        {
+            const std::lock_guard trava(m_mutex);
+            conexao = (m_porConexao.isEmpty() ? QByteArray() : m_porConexao.last()) + dados;
+        }
+        if (m_queda == Queda::AntesDoFim)
+            return conexao.contains(QByteArray("\n\n\n")); // the feed before the cut
+        return conexao.endsWith(QByteArray("\x1dV\x42\x00", 4));
     }
 
     void responder(int fd, char n)
@@ -214,6 +282,10 @@ private:
     std::atomic<bool> m_fim{false};
     std::atomic<int> m_conexoes{0};
     std::atomic<int> m_pedidosEstado{0};
+    std::atomic<Queda> m_queda{Queda::AntesDoFim};
+    std::atomic<int> m_quedas{0};
+    std::atomic<int> m_quedasFeitas{0};
     QByteArray m_recebido;
+    QList<QByteArray> m_porConexao;
     std::thread m_thread;
 };

@@ -475,10 +475,10 @@ private slots:
         QVERIFY(j.ed_produto_codigo->text().isEmpty());
         QVERIFY(!j.bt_gravar_consumo->isEnabled());
         QCOMPARE(j.ed_total_vuvavir->valor(), 7.5);
-        QCOMPARE(Mensagens::Teste::registro().size(), 1);
-        QVERIFY2(Mensagens::Teste::registro().constFirst().texto.startsWith(
-                     QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.")),
-                 qPrintable(Mensagens::Teste::registro().constFirst().texto));
+        // The ticket is made from the item before it is stored, not read
+        // back by its key: it prints all the same.
+        QTRY_COMPARE(QDir(pastaPadrao()).entryList({QStringLiteral("*.pdf")}).size(), 1);
+        QVERIFY2(Mensagens::Teste::registro().isEmpty(), qPrintable(Mensagens::Teste::registro().constFirst().texto));
         QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
         QCOMPARE(itens(), 1);
     }

@@ -12,6 +12,7 @@
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 #include <csignal>
 #include <thread>
@@ -48,6 +49,18 @@ ServicoImpressao::Escritor escritorRapido()
 qsizetype vezes(const ImpressoraFalsa &impressora, const QString &produto)
 {
     return impressora.recebido().count(EscPos::paraCp860(produto));
+}
+
+const QByteArray kReimpressao = EscPos::paraCp860(QStringLiteral("REIMPRESSÃO"));
+
+// The connections that brought any of the ticket of produto, in order.
+QList<QByteArray> copias(const ImpressoraFalsa &impressora, const QByteArray &inicioDoTicket)
+{
+    QList<QByteArray> r;
+    for (const QByteArray &c : impressora.porConexao())
+        if (c.startsWith(inicioDoTicket.left(5)))
+            r.append(c);
+    return r;
 }
 
 } // namespace
@@ -322,6 +335,249 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(temporario));
     }
 
+    // The outbox cannot be written (a file where its folder should be): the
+    // ticket is neither printed nor lost; it is listed from memory and goes
+    // to the outbox, then to its printer, once the folder can be written.
+    void pastaQueNaoGrava()
+    {
+        ImpressoraFalsa impressora;
+        QFile bloqueio(pasta());
+        QVERIFY(bloqueio.open(QIODevice::WriteOnly));
+        bloqueio.close();
+        PedidosPendentes pendentes(pasta());
+        ServicoImpressao servico(QString(), escritorRapido());
+        ReenvioPedidos reenvio(pendentes, servico);
+        bool respondeu = false;
+        QVERIFY(!reenvio.enviar(pedido(QStringLiteral("8"), QStringLiteral("Quibe frito"), 2),
+                                DestinoImpressao::deNome(impressora.nome()), this,
+                                [&respondeu](const ResultadoImpressao &) { respondeu = true; }));
+        QTest::qWait(200);
+        QVERIFY(!respondeu); // nothing sent, so nothing to tell as printed
+        QCOMPARE(vezes(impressora, QStringLiteral("Quibe frito")), 0);
+        QCOMPARE(reenvio.quantidade(), 1);
+        const QList<PedidoPendente> lista = reenvio.listar();
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista.first().produto, QStringLiteral("Quibe frito"));
+        QVERIFY2(lista.first().motivo.contains(QStringLiteral("não pôde ser guardado")), qPrintable(lista.first().motivo));
+
+        reenvio.tentarVencidos(QDateTime::currentDateTimeUtc());
+        QTest::qWait(100);
+        QCOMPARE(vezes(impressora, QStringLiteral("Quibe frito")), 0);
+        QVERIFY(QFile::remove(pasta()));
+        reenvio.tentarVencidos(QDateTime::currentDateTimeUtc());
+        QTRY_COMPARE(vezes(impressora, QStringLiteral("Quibe frito")), 1);
+        QTRY_COMPARE(reenvio.quantidade(), 0);
+        QCOMPARE(QDir(pasta()).entryList(QDir::Files), QStringList());
+        // Never printed before: not marked as a copy.
+        QVERIFY(!impressora.recebido().contains(kReimpressao));
+    }
+
+    // The printer resets the connection in the middle of the ticket or
+    // right after its last byte, before confirming it: not printed, tried
+    // again, and the second copy says it may be one.
+    void quedaDaImpressora_data()
+    {
+        QTest::addColumn<int>("queda");
+        QTest::newRow("antes do último byte") << int(ImpressoraFalsa::Queda::AntesDoFim);
+        QTest::newRow("depois do último byte") << int(ImpressoraFalsa::Queda::DepoisDoFim);
+    }
+    void quedaDaImpressora()
+    {
+        QFETCH(int, queda);
+        ImpressoraFalsa impressora;
+        impressora.derrubar(ImpressoraFalsa::Queda(queda));
+        PedidosPendentes pendentes(pasta());
+        ServicoImpressao servico(QString(), escritorRapido());
+        ReenvioPedidos reenvio(pendentes, servico);
+        const PedidoPendente original = pedido(QStringLiteral("21"), QStringLiteral("Escondidinho"), 1);
+        const ResultadoImpressao r = enviar(reenvio, original, impressora);
+        QCOMPARE(r.estado, ResultadoImpressao::Estado::Falhou);
+        QVERIFY(r.talvezImpresso);
+        QCOMPARE(impressora.quedasFeitas(), 1);
+        QList<PedidoPendente> lista = pendentes.listar();
+        QCOMPARE(lista.size(), 1);
+        QVERIFY(lista.first().talvezImpresso);
+        QVERIFY2(lista.first().motivo.contains(QStringLiteral("pode ter saído pela metade")), qPrintable(lista.first().motivo));
+
+        QSignalSpy impresso(&reenvio, &ReenvioPedidos::impresso);
+        reenvio.tentarVencidos(lista.first().proximaTentativa);
+        QTRY_COMPARE(impresso.size(), 1);
+        QCOMPARE(pendentes.listar().size(), 0);
+        const QByteArray bytes = EscPos::documento(original.documento);
+        const QList<QByteArray> c = copias(impressora, bytes);
+        QCOMPARE(c.size(), 2);
+        QVERIFY(!c.at(0).contains(kReimpressao));
+        if (queda == int(ImpressoraFalsa::Queda::DepoisDoFim))
+            QCOMPARE(c.at(0), bytes); // the whole ticket was there
+        else
+            QVERIFY(c.at(0).size() < bytes.size());
+        QCOMPARE(c.at(1), EscPos::documento(comReimpressao(original.documento)));
+    }
+
+    // A failure before any byte of the ticket (no paper) and a reprint by
+    // the waiter: only the reprint is marked.
+    void marcaSoQuandoPodeSerCopia()
+    {
+        ImpressoraFalsa impressora;
+        impressora.definirEstado(ImpressoraFalsa::Estado::SemPapel);
+        PedidosPendentes pendentes(pasta());
+        ServicoImpressao servico(QString(), escritorRapido());
+        ReenvioPedidos reenvio(pendentes, servico);
+        enviar(reenvio, pedido(QStringLiteral("2"), QStringLiteral("Pudim"), 1), impressora);
+        enviar(reenvio, pedido(QStringLiteral("3"), QStringLiteral("Quindim"), 1), impressora);
+        QList<PedidoPendente> lista = pendentes.listar();
+        QCOMPARE(lista.size(), 2);
+        QVERIFY(!lista.at(0).talvezImpresso);
+        impressora.definirEstado(ImpressoraFalsa::Estado::Pronta);
+        QSignalSpy impresso(&reenvio, &ReenvioPedidos::impresso);
+        reenvio.tentarVencidos(QDateTime::currentDateTimeUtc().addSecs(60));
+        QTRY_COMPARE(impresso.size(), 2);
+        QVERIFY(!impressora.recebido().contains(kReimpressao));
+
+        enviar(reenvio, pedido(QStringLiteral("4"), QStringLiteral("Cocada"), 1), impressora);
+        impressora.definirEstado(ImpressoraFalsa::Estado::TampaAberta);
+        enviar(reenvio, pedido(QStringLiteral("5"), QStringLiteral("Canjica"), 1), impressora);
+        impressora.definirEstado(ImpressoraFalsa::Estado::Pronta);
+        impressora.limpar();
+        QVERIFY(reenvio.reimprimir(pendentes.listar().value(0).id));
+        QTRY_COMPARE(impresso.size(), 3);
+        QVERIFY(impressora.recebido().contains(kReimpressao));
+        QCOMPARE(vezes(impressora, QStringLiteral("Canjica")), 1);
+    }
+
+    // A claim made before a power cut: by a process id now taken by a
+    // running process (an older version's claim), or by a run whose lock
+    // file is still there but held by nobody. Both come back, marked.
+    void reivindicacaoDeAntesDaQueda_data()
+    {
+        QTest::addColumn<QString>("remetente");
+        QTest::addColumn<bool>("arquivoDeTrava");
+        QTest::newRow("número de processo vivo") << QString::number(QCoreApplication::applicationPid()) << false;
+        QTest::newRow("execução sem trava") << QUuid::createUuid().toString(QUuid::WithoutBraces) << true;
+    }
+    void reivindicacaoDeAntesDaQueda()
+    {
+        QFETCH(QString, remetente);
+        QFETCH(bool, arquivoDeTrava);
+        QVERIFY(QDir().mkpath(pasta()));
+        PedidoPendente p = pedido(QStringLiteral("15"), QStringLiteral("Tapioca"), 1);
+        p.id = QStringLiteral("antes-da-queda");
+        QFile f(pasta() + QStringLiteral("/antes-da-queda.json.enviando.") + remetente);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(PedidosPendentes::paraJson(p));
+        f.close();
+        const QString trava = pasta() + QStringLiteral(".instancias/") + remetente;
+        if (arquivoDeTrava) {
+            QVERIFY(QDir().mkpath(pasta() + QStringLiteral(".instancias")));
+            QFile t(trava);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+        }
+        PedidosPendentes pendentes(pasta());
+        const QList<PedidoPendente> lista = pendentes.listar();
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista.first().produto, QStringLiteral("Tapioca"));
+        QVERIFY(lista.first().talvezImpresso);
+        QVERIFY(!QFile::exists(trava));
+        QVERIFY(pendentes.reservar(p.id));
+    }
+
+    // The printed ticket's file cannot be removed (its folder away for a
+    // moment): it stays claimed by this running program, hidden, and goes
+    // at a later look, instead of staying for a later start to print again.
+    void remocaoQueFalhaETentadaDeNovo()
+    {
+        PedidosPendentes pendentes(pasta());
+        PedidoPendente p = pedido(QStringLiteral("16"), QStringLiteral("Acarajé"), 1);
+        QVERIFY(pendentes.guardarEnviando(p));
+        const QString fora = m_pasta.filePath(QStringLiteral("fora"));
+        QVERIFY(QDir().rename(pasta(), fora));
+        {
+            QFile bloqueio(pasta());
+            QVERIFY(bloqueio.open(QIODevice::WriteOnly));
+        }
+        pendentes.concluir(p.id); // the printer took it
+        QCOMPARE(pendentes.listar().size(), 0);
+        QVERIFY(QFile::remove(pasta()));
+        QVERIFY(QDir().rename(fora, pasta()));
+        QCOMPARE(QDir(pasta()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(pendentes.listar().size(), 0);
+        QCOMPARE(QDir(pasta()).entryList(QDir::Files), QStringList());
+    }
+
+    // The same for a ticket not printed: it stays claimed until it can be
+    // put back, with its "maybe printed" mark.
+    void devolucaoQueFalhaETentadaDeNovo()
+    {
+        PedidosPendentes pendentes(pasta());
+        PedidoPendente p = pedido(QStringLiteral("17"), QStringLiteral("Vatapá"), 1);
+        QVERIFY(pendentes.guardarEnviando(p));
+        const QString fora = m_pasta.filePath(QStringLiteral("fora"));
+        QVERIFY(QDir().rename(pasta(), fora));
+        {
+            QFile bloqueio(pasta());
+            QVERIFY(bloqueio.open(QIODevice::WriteOnly));
+        }
+        pendentes.devolver(p.id, QStringLiteral("queda"), {}, true);
+        QCOMPARE(pendentes.listar().size(), 0);
+        QVERIFY(QFile::remove(pasta()));
+        QVERIFY(QDir().rename(fora, pasta()));
+        const QList<PedidoPendente> lista = pendentes.listar();
+        QCOMPARE(lista.size(), 1);
+        QVERIFY(lista.first().talvezImpresso);
+        QCOMPARE(lista.first().motivo, QStringLiteral("queda"));
+    }
+
+    // Every file made, renamed or removed in the outbox is followed by a
+    // sync of its folder (seen from the system calls of a child program).
+    void pastaSincronizada()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace não está instalado");
+        const QString registro = m_pasta.filePath(QStringLiteral("strace.txt"));
+        QProcess filho;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("TST_PENDENTES_CICLO"), pasta());
+        filho.setProcessEnvironment(ambiente);
+        filho.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-e"),
+                                               QStringLiteral("trace=openat,fsync,rename,renameat,renameat2,unlink,unlinkat,link,linkat,close"),
+                                               QStringLiteral("-o"), registro, QCoreApplication::applicationFilePath()});
+        QVERIFY(filho.waitForFinished(30000));
+        QCOMPARE(filho.exitCode(), 0);
+        QFile f(registro);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // Each change in the folder (a rename into it, a removal) must be
+        // followed by an fsync of a descriptor opened on the folder itself.
+        const QByteArray nomePasta = QFile::encodeName(pasta());
+        QSet<QByteArray> descritoresDaPasta;
+        int mudancas = 0;
+        int semSync = 0;
+        bool esperandoSync = false;
+        const QRegularExpression abre(QStringLiteral("openat\\(AT_FDCWD, \"([^\"]*)\", [^)]*O_DIRECTORY[^)]*\\)\\s+= (\\d+)"));
+        const QRegularExpression sync(QStringLiteral("fsync\\((\\d+)\\)\\s+= 0"));
+        const QRegularExpression fecha(QStringLiteral("close\\((\\d+)\\)\\s+= 0"));
+        // The temporary name a file is written under before its rename.
+        const QRegularExpression temporario(QStringLiteral("\\.[A-Za-z0-9]{6}\"[^\"]*$"));
+        for (const QByteArray &linha : f.readAll().split('\n')) {
+            const QString l = QString::fromLocal8Bit(linha);
+            if ((l.contains(QLatin1String("rename")) || l.contains(QLatin1String("link"))) && l.contains(QString::fromLocal8Bit(nomePasta) + QLatin1Char('/'))
+                && l.contains(QLatin1String(") = 0")) && !temporario.match(l).hasMatch()) {
+                if (esperandoSync)
+                    ++semSync;
+                esperandoSync = true;
+                ++mudancas;
+            }
+            if (const QRegularExpressionMatch m = abre.match(l); m.hasMatch() && QFile::encodeName(m.captured(1)) == nomePasta)
+                descritoresDaPasta.insert(m.captured(2).toLatin1());
+            if (const QRegularExpressionMatch m = sync.match(l); m.hasMatch() && descritoresDaPasta.contains(m.captured(1).toLatin1()))
+                esperandoSync = false;
+            if (const QRegularExpressionMatch m = fecha.match(l); m.hasMatch())
+                descritoresDaPasta.remove(m.captured(1).toLatin1());
+        }
+        QVERIFY(mudancas >= 4); // made, claimed, put back, claimed, removed
+        QCOMPARE(semSync, 0);
+        QVERIFY(!esperandoSync);
+    }
+
     // Another program on the station is sending a ticket: not listed, not
     // taken. Killed before its printer answered: the ticket comes back to
     // the list and prints once.
@@ -363,6 +619,21 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    // The program of pastaSincronizada: one ticket through every change of
+    // the outbox (kept, back in the list, taken, sent).
+    const QString ciclo = qEnvironmentVariable("TST_PENDENTES_CICLO");
+    if (!ciclo.isEmpty()) {
+        QApplication app(argc, argv);
+        PedidosPendentes pendentes(ciclo);
+        PedidoPendente p = pedido(QStringLiteral("9"), QStringLiteral("Caruru"), 1);
+        if (!pendentes.guardarEnviando(p))
+            return 1;
+        pendentes.devolver(p.id, QStringLiteral("x"), {});
+        if (!pendentes.reservar(p.id))
+            return 2;
+        pendentes.concluir(p.id);
+        return pendentes.listar().isEmpty() ? 0 : 3;
+    }
     // The other program of sobreviveAoProgramaMorto: keeps a ticket as
     // being sent and waits to be killed.
     const QString filho = qEnvironmentVariable("TST_PENDENTES_FILHO");

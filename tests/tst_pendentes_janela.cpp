@@ -16,10 +16,47 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// A store that drops right after the commit of the next item: from the
+// moment that commit is made, every statement of the window's connections
+// is refused, as with a server gone.
+std::atomic<bool> g_armado{false};
+std::atomic<bool> g_caiu{false};
+
+int autorizar(void *, int, const char *, const char *, const char *, const char *)
+{
+    return g_caiu ? SQLITE_DENY : SQLITE_OK;
+}
+
+int aoCommit(void *)
+{
+    if (g_armado)
+        g_caiu = true;
+    return 0; // the commit goes through
+}
+
+QSqlDatabase abrirQueCai(const ConfigConexao &c, const QString &nome)
+{
+    QSqlDatabase db = abrirConexaoQt(c, nome);
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        sqlite3 *banco = *static_cast<sqlite3 *const *>(h.constData());
+        sqlite3_set_authorizer(banco, autorizar, nullptr);
+        sqlite3_commit_hook(banco, aoCommit, nullptr);
+    }
+    return db;
+}
+
+} // namespace
 
 class TstPendentesJanela : public QObject
 {
@@ -82,6 +119,7 @@ private Q_SLOTS:
     {
         t.janela.reset();
         m_impressora.reset();
+        QFile::remove(PedidosPendentes::pastaPadrao()); // a blocking file left by a failed test
     }
 
     void semFalhaNadaAparece()
@@ -176,6 +214,60 @@ private Q_SLOTS:
         QTRY_VERIFY(!botao(j)->isVisible());
         QCOMPARE(impressos(QStringLiteral("FEIJÃO TROPEIRO")), 1);
         QCOMPARE(impressos(QStringLiteral("PÃO D'ÁGUA")), 0);
+        // Reprinted by hand: the kitchen is told it may be a copy.
+        QCOMPARE(m_impressora->recebido().count(EscPos::paraCp860(QStringLiteral("REIMPRESSÃO"))), 1);
+    }
+
+    // The store drops right after the item's commit: the ticket was settled
+    // before, so it is printed all the same, and nothing is left waiting.
+    void lojaCaiDepoisDoCommit()
+    {
+        AmbientePrincipal a = t.ambiente();
+        a.abridor = abrirQueCai;
+        TfrmPrincipal &j = t.abrir(a);
+        QTest::mouseClick(j.mapa().botao(7), Qt::LeftButton);
+        j.ed_produto_codigo->setFocus();
+        j.ed_produto_codigo->setText(QStringLiteral("30"));
+        QTest::keyClick(j.ed_produto_codigo, Qt::Key_Return);
+        g_armado = true;
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        const bool caiu = g_caiu;
+        g_armado = false;
+        g_caiu = false;
+        QVERIFY(caiu);
+        QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where produto = ?"), {QStringLiteral("PÃO D'ÁGUA")}).toInt(), 1);
+        QTRY_COMPARE(impressos(QStringLiteral("PÃO D'ÁGUA")), 1);
+        QTRY_COMPARE(PedidosPendentes(PedidosPendentes::pastaPadrao()).quantidade(), 0);
+        QVERIFY(!botao(j)->isVisible());
+        QVERIFY2(Mensagens::Teste::registro().isEmpty(), qPrintable(Mensagens::Teste::registro().constFirst().texto));
+    }
+
+    // The outbox cannot be written: the waiter is told the truth, the
+    // ticket is listed (from memory) and printed once the folder is back.
+    void pastaQueNaoGrava()
+    {
+        const QString pasta = PedidosPendentes::pastaPadrao();
+        QVERIFY(QDir().mkpath(QFileInfo(pasta).path()));
+        {
+            QFile bloqueio(pasta);
+            QVERIFY(bloqueio.open(QIODevice::WriteOnly));
+        }
+        TfrmPrincipal &j = abrirMesa7();
+        gravar(j, QStringLiteral("31"));
+        QCOMPARE(Mensagens::Teste::registro().size(), 1);
+        QCOMPARE(Mensagens::Teste::registro().constFirst().texto,
+                 QStringLiteral("O item foi gravado, mas o pedido da cozinha não pôde ser guardado nem impresso: avise a cozinha."));
+        QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where produto = ?"), {QStringLiteral("FEIJÃO TROPEIRO")}).toInt(), 1);
+        QTRY_COMPARE(botao(j)->text(), QStringLiteral("1 pedido não impresso"));
+        QVERIFY(botao(j)->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(impressos(QStringLiteral("FEIJÃO TROPEIRO")), 0);
+
+        QVERIFY(QFile::remove(pasta));
+        j.pendentes().reenvio().tentarVencidos(QDateTime::currentDateTimeUtc());
+        QTRY_COMPARE(impressos(QStringLiteral("FEIJÃO TROPEIRO")), 1);
+        QTRY_VERIFY(!botao(j)->isVisible());
+        QCOMPARE(Mensagens::Teste::registro().size(), 1);
     }
 
     // Kept on disk: a new start of the program finds it and prints it.

@@ -7,15 +7,20 @@
 #include "apoio/retransmissor.h"
 #include "apoio/semente.h"
 #include "aviso_conexao.h"
+#include "aviso_pendentes.h"
 #include "botao_glow.h"
 #include "canal_banco.h"
 #include "consumo_store.h"
 #include "edit_numerico.h"
 #include "mapa_mesas.h"
 #include "mesas_store.h"
+#include "pedidos_pendentes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -92,6 +97,9 @@ private slots:
     {
         t.janela.reset();
         rede.reset();
+        // Each case starts with an empty outbox.
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(PedidosPendentes::pastaPadrao()).removeRecursively();
         CRIAR_BANCOS_OU_PULAR(t, true);
         Semente::lojaPadrao(*t.loja, *t.pdv);
     }
@@ -158,8 +166,11 @@ private slots:
         else
             rede->cortar();
         QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
-        QCOMPARE(ultimaMensagem(), mensagem);
+        QVERIFY2(ultimaMensagem().startsWith(mensagem), qPrintable(ultimaMensagem()));
         QVERIFY(!Mensagens::Teste::registro().last().detalhes.isEmpty()); // the driver's words, for the technician
+        // Its kitchen ticket: held in the list, never printed by itself,
+        // when nobody can know whether the item is stored; gone otherwise.
+        QTRY_COMPARE(j.pendentes().botao()->isVisible(), respostaPerdida);
         // The line stays for another try; the panel's total did not move.
         QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000012"));
         QVERIFY(j.bt_gravar_consumo->isEnabled());

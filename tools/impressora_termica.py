@@ -9,6 +9,9 @@ While it runs, type a command and Enter:
   d  switch off (connections refused)     l  switch on
   p  out of paper                          t  cover open
   m  mute (accepts, never answers)         n  normal (paper in, cover shut)
+  r  reboot after the next ticket's last byte (connection reset before the
+     status answer that confirms it: the program must print it again,
+     marked REIMPRESSÃO)
   q  quit
 Without a terminal, SIGUSR1 switches it off and on:  kill -USR1 PID
 
@@ -20,6 +23,7 @@ import re
 import selectors
 import signal
 import socket
+import struct
 import sys
 
 ESTADOS = {"n": "pronta", "p": "sem papel", "t": "tampa aberta", "m": "muda"}
@@ -75,6 +79,7 @@ class Impressora:
         self.ouvinte = None
         self.clientes = {}
         self.alternar = False
+        self.reiniciar = False
         try:
             self.sel.register(sys.stdin, selectors.EVENT_READ, "teclado")
         except (PermissionError, ValueError, OSError):
@@ -124,6 +129,16 @@ class Impressora:
             return
         buf = self.clientes[c]
         buf.extend(bloco)
+        corte = buf.find(b"\x1dV")
+        if self.reiniciar and corte >= 0:
+            # A reboot: the ticket came whole, the connection is reset (RST)
+            # before anything after it is answered.
+            self.reiniciar = False
+            del buf[corte + 4 :]
+            c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            print("[reinício: conexão derrubada depois do último byte]", flush=True)
+            self.fechar(c)
+            return
         # Status requests are answered and taken out of the ticket.
         while True:
             k = buf.find(b"\x10\x04")
@@ -143,6 +158,9 @@ class Impressora:
         elif linha in ESTADOS:
             self.estado = ESTADOS[linha]
             print(f"Estado: {self.estado}", flush=True)
+        elif linha == "r":
+            self.reiniciar = True
+            print("O próximo pedido derruba a conexão depois do último byte.", flush=True)
         elif linha == "q":
             return False
         elif linha:

@@ -1,9 +1,9 @@
 #include "gravacao_consumo.h"
 
-#include "erros.h"
 #include "estoque_store.h"
 #include "modulo.h"
 #include "parametros_store.h"
+#include "reenvio_pedidos.h"
 #include "servico_impressao.h"
 #include "ticket_cozinha.h"
 
@@ -27,18 +27,41 @@ QString GravacaoConsumo::impressoraDoTicket(const QString &codProduto)
     return QString();
 }
 
-GravacaoConsumo::Ticket GravacaoConsumo::ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem,
-                                                const QString &observacao)
+GravacaoConsumo::Ticket GravacaoConsumo::prepararTicket(const QString &mesa, const ItemNovo &item)
 {
-    if (!codigoItem.isValid())
-        throw ErroVuvavir(QStringLiteral("O banco não informou o código do item gravado."));
-    const std::optional<ItensStore::LinhaTicket> linha =
-        m_modulo.Conexao.executar([codigoItem](ConexaoBanco &c) { return ItensStore(c).linhaTicket(codigoItem); });
-    if (!linha)
-        throw ErroVuvavir(QStringLiteral("O item gravado não foi encontrado para imprimir."));
     Ticket t;
-    t.documento = ticketCozinha(PedidoCozinha{mesa, linha->produto, linha->qtde, observacao});
+    t.destino = m_impressao.resolver(DestinoImpressao::deNome(impressoraDoTicket(item.codProduto)));
+    t.documento = ticketCozinha(PedidoCozinha{mesa, item.produto, item.qtde, item.observacao});
     t.documento.momento = m_relogio.agora();
-    t.destino = m_impressao.resolver(DestinoImpressao::deNome(impressoraDoTicket(codProduto)));
     return t;
+}
+
+bool GravacaoConsumo::gravarComTicket(const QString &mesa, const ItemNovo &item, ReenvioPedidos &reenvio, QObject *contexto,
+                                      ServicoImpressao::Retorno retorno)
+{
+    // Nothing is read after the commit that could fail, and a crash at any
+    // point finds the ticket in the outbox at the next start.
+    Ticket ticket = prepararTicket(mesa, item);
+    PedidoPendente pedido;
+    pedido.mesa = mesa;
+    pedido.produto = item.produto;
+    pedido.qtde = item.qtde;
+    pedido.observacao = item.observacao;
+    pedido.momento = ticket.documento.momento;
+    pedido.documento = std::move(ticket.documento);
+    const bool guardado = reenvio.preparar(pedido, ticket.destino);
+    try {
+        gravar(item);
+    } catch (const ErroBanco &e) {
+        if (e.incerto())
+            reenvio.reter(pedido, guardado, QStringLiteral("o banco não confirmou o item: confira a mesa e reimprima ou descarte"));
+        else
+            reenvio.desistir(pedido, guardado); // not stored: no ticket
+        throw;
+    } catch (...) {
+        reenvio.desistir(pedido, guardado);
+        throw;
+    }
+    reenvio.enviar(std::move(pedido), guardado, ticket.destino, contexto, std::move(retorno));
+    return guardado;
 }

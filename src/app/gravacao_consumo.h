@@ -4,11 +4,12 @@
 #include "documento_impresso.h"
 #include "itens_store.h"
 #include "relogio.h"
+#include "servico_impressao.h"
 
 #include <QString>
 #include <QVariant>
 
-class ServicoImpressao;
+class ReenvioPedidos;
 class TfrmModulo;
 
 // What "Gravar" does once the entry line is read: stores the item for its
@@ -33,11 +34,19 @@ public:
         DocumentoImpresso documento;
         DestinoImpressao destino;
     };
-    // The ticket of the row just recorded, read back by its key (another
-    // station's row never gets printed here), with the waiter's note under
-    // the product; throws ErroVuvavir with the reason when there is none to
-    // print.
-    Ticket ticket(const QString &mesa, const QString &codProduto, const QVariant &codigoItem, const QString &observacao = {});
+    // Everything the item's kitchen ticket needs, settled before the item
+    // is stored (so nothing is read between the commit and the outbox): the
+    // printer the parameters choose and the ticket made from the item as it
+    // is written. A database error here leaves nothing stored.
+    Ticket prepararTicket(const QString &mesa, const ItemNovo &item);
+
+    // The item with its kitchen ticket, in the order that loses neither:
+    // the ticket made and kept in the outbox, the item stored, then the
+    // ticket sent (retorno as ServicoImpressao::imprimir). Throws, with no
+    // ticket left, when the item was not stored. False when the outbox
+    // could not keep the ticket: nothing sent, listed from memory.
+    bool gravarComTicket(const QString &mesa, const ItemNovo &item, ReenvioPedidos &reenvio, QObject *contexto,
+                         ServicoImpressao::Retorno retorno);
 
     // The printer of a product's ticket; empty: the default printer.
     QString impressoraDoTicket(const QString &codProduto);

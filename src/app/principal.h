@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ambiente.h"
+#include "gravacao_consumo.h"
+#include "servico_impressao.h"
 #include "valores_compartilhados.h"
 
 #include <QList>
@@ -24,7 +26,6 @@ class TfrmModulo;
 class ServicoImpressao;
 struct Produto;
 struct CabecalhoMesa;
-class GravacaoConsumo;
 class AvisoPendentes;
 class AvisoConexao;
 struct ItemNovo;
@@ -143,7 +144,8 @@ private:
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
     GravacaoConsumo gravacao();
-    void imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem);
+    // What the waiter is told once the kitchen ticket's printer answered.
+    ServicoImpressao::Retorno avisoDoTicket();
     int mesaSelecionada() const;
     QList<int> numerosAbertos();
     std::optional<CabecalhoMesa> cabecalhoMesa(int numero);

@@ -260,23 +260,28 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     item.total = total;
     item.produto = ed_produto_nome->text();
     item.observacao = m_observacao;
-    QVariant codigo;
+    bool guardado = false;
     try {
-        codigo = gravacao().gravar(item);
+        guardado = gravacao().gravarComTicket(lb_mesa->text(), item, m_pendentes->reenvio(), this, avisoDoTicket());
     } catch (const ErroConexao &e) {
         // The line stays as typed, to be recorded again once the store is
         // back (after a look at the table when the outcome is unknown).
-        Mensagens::erroPadrao(this, e.textoParaItem(), e.detalhe());
+        QString texto = e.textoParaItem();
+        if (e.incerto())
+            texto += QStringLiteral("\nO pedido da cozinha ficou em \"pedidos não impressos\": reimprima-o de lá se o item "
+                                    "estiver na mesa, ou descarte-o.");
+        Mensagens::erroPadrao(this, texto, e.detalhe());
         return;
     }
 
     // The item is recorded: from here on the line is done, whatever happens
     // to its ticket, so the same line is never recorded twice.
     ed_total_vuvavir->setValor(ed_total_vuvavir->valor() + total);
-    const QString mesa = lb_mesa->text();
     limparLinha(LimpezaLinha::Gravado);
-
-    imprimirTicketCozinha(mesa, item, codigo);
+    if (!guardado)
+        Mensagens::mostrar(this, QStringLiteral("Atenção"),
+                           QStringLiteral("O item foi gravado, mas o pedido da cozinha não pôde ser guardado nem impresso: avise a cozinha."),
+                           QMessageBox::Warning);
 }
 
 GravacaoConsumo TfrmPrincipal::gravacao()
@@ -284,33 +289,18 @@ GravacaoConsumo TfrmPrincipal::gravacao()
     return GravacaoConsumo(*m_modulo, *m_impressao, relogio());
 }
 
-void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &item, const QVariant &codigoItem)
+ServicoImpressao::Retorno TfrmPrincipal::avisoDoTicket()
 {
     // A print result may come while the store is being waited for: the box
     // waits for the end of that call.
     const QPointer<TfrmPrincipal> janela(this);
-    const auto avisar = [janela](const QString &texto) {
-        CanalBanco::quandoLivre([janela, texto] {
-            if (janela)
-                Mensagens::mostrar(janela, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
-        });
-    };
-    GravacaoConsumo::Ticket ticket;
-    try {
-        ticket = gravacao().ticket(mesa, item.codProduto, codigoItem, item.observacao);
-    } catch (const ErroVuvavir &e) {
-        avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso.\n") + e.texto());
-        return;
-    }
-    // Through the outbox: a ticket that does not print is kept and tried again.
-    PedidoPendente pedido;
-    pedido.mesa = mesa;
-    pedido.produto = item.produto;
-    pedido.qtde = item.qtde;
-    pedido.observacao = item.observacao;
-    pedido.momento = ticket.documento.momento;
-    pedido.documento = std::move(ticket.documento);
-    m_pendentes->reenvio().enviar(std::move(pedido), ticket.destino, this, [avisar](const ResultadoImpressao &r) {
+    return [janela](const ResultadoImpressao &r) {
+        const auto avisar = [janela](const QString &texto) {
+            CanalBanco::quandoLivre([janela, texto] {
+                if (janela)
+                    Mensagens::mostrar(janela, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
+            });
+        };
         if (r.estado == ResultadoImpressao::Estado::SemResposta)
             avisar(QStringLiteral("O item foi gravado. A impressora não respondeu: confira se o pedido da cozinha saiu. "
                                   "Se ela recusar o pedido, ele fica em \"pedidos não impressos\" e será impresso de novo.\n")
@@ -319,7 +309,7 @@ void TfrmPrincipal::imprimirTicketCozinha(const QString &mesa, const ItemNovo &i
             avisar(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso. O pedido foi guardado "
                                   "e será impresso de novo automaticamente (veja \"pedidos não impressos\").\n")
                    + r.erro);
-    });
+    };
 }
 
 void TfrmPrincipal::bt_observacaoClick()

@@ -46,8 +46,17 @@ DestinoImpressao DestinoImpressao::deNome(const QString &nome)
         lerHostPorta(limpo.mid(9), d);
         return d;
     }
-    if (limpo.startsWith(QLatin1String("escpos:"), Qt::CaseInsensitive))
-        return {Tipo::EscPosDispositivo, {}, {}, limpo.mid(7), 0};
+    if (limpo.startsWith(QLatin1String("escpos:"), Qt::CaseInsensitive)) {
+        DestinoImpressao d{Tipo::EscPosDispositivo, {}, {}, limpo.mid(7), 0};
+        const qsizetype arroba = d.endereco.lastIndexOf(QLatin1Char('@'));
+        bool ok = false;
+        const int velocidade = arroba > 0 ? d.endereco.mid(arroba + 1).toInt(&ok) : 0;
+        if (ok && velocidade > 0) {
+            d.porta = velocidade;
+            d.endereco.truncate(arroba);
+        }
+        return d;
+    }
     return {Tipo::Nomeada, limpo, QString(), {}, 0};
 }
 
@@ -65,6 +74,8 @@ QString DestinoImpressao::paraNome() const
             return QStringLiteral("escpos://[%1]:%2").arg(endereco).arg(porta);
         return QStringLiteral("escpos://%1:%2").arg(endereco).arg(porta);
     case Tipo::EscPosDispositivo:
+        if (porta > 0)
+            return QStringLiteral("escpos:%1@%2").arg(endereco).arg(porta);
         return QStringLiteral("escpos:") + endereco;
     }
     return {};

@@ -2,213 +2,242 @@
 
 #include "escpos.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QSerialPort>
+#include <QTcpSocket>
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <termios.h>
-#include <unistd.h>
+#include <functional>
 
 namespace {
 
-QString textoDoErro(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
-
-// Closes the descriptor on every way out.
-struct Descritor
+// A way to the printer: a socket, a serial port or a device file, all read
+// and written through QIODevice on the calling thread.
+struct Linha
 {
-    int fd = -1;
-    ~Descritor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    QIODevice &d;
+    bool leitura;                 // the device may answer (not a plain device file)
+    std::function<bool()> caiu;   // the connection is gone (not merely slow)
 };
 
-bool esperar(int fd, short eventos, int ms)
+// Every byte handed to the system within prazo ms. enviados: how many left
+// this program (some may be at the printer even on failure).
+QString escreverTudo(Linha &l, const QByteArray &dados, int prazo, qint64 &enviados)
 {
-    pollfd p{fd, eventos, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, ms);
-    } while (r < 0 && errno == EINTR);
-    return r > 0;
-}
-
-QString escreverTudo(int fd, const char *dados, qsizetype tamanho, int prazo, bool soquete)
-{
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(prazo);
-    qsizetype enviado = 0;
-    while (enviado < tamanho) {
-        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now()).count();
-        if (resta <= 0 || !esperar(fd, POLLOUT, static_cast<int>(resta)))
-            return QStringLiteral("a impressora parou de receber (%1 de %2 bytes enviados).").arg(enviado).arg(tamanho);
-        const ssize_t n = soquete ? ::send(fd, dados + enviado, static_cast<size_t>(tamanho - enviado), MSG_NOSIGNAL)
-                                  : ::write(fd, dados + enviado, static_cast<size_t>(tamanho - enviado));
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return QStringLiteral("a conexão caiu durante o envio (%1).").arg(textoDoErro(errno));
+    enviados = 0;
+    const QDeadlineTimer limite(prazo);
+    const qint64 escritos = l.d.write(dados);
+    if (escritos < 0)
+        return QStringLiteral("a conexão caiu durante o envio (%1).").arg(l.d.errorString());
+    const auto pendente = [&] { return l.d.bytesToWrite(); };
+    while (pendente() > 0) {
+        const qint64 resta = limite.remainingTime();
+        if (resta == 0 || (!l.d.waitForBytesWritten(static_cast<int>(resta)) && pendente() > 0)) {
+            enviados = dados.size() - pendente();
+            if (l.caiu())
+                return QStringLiteral("a conexão caiu durante o envio (%1).").arg(l.d.errorString());
+            return QStringLiteral("a impressora parou de receber (%1 de %2 bytes enviados).").arg(enviados).arg(dados.size());
         }
-        enviado += n;
     }
+    enviados = escritos;
+    if (escritos != dados.size())
+        return QStringLiteral("a conexão caiu durante o envio (%1).").arg(l.d.errorString());
     return {};
 }
 
-// One status byte for a DLE EOT request; false when none came (erro says
-// why when the line itself failed).
-bool perguntarEstado(int fd, const char (&pedido)[3], int prazo, bool soquete, char &resposta, QString &erro)
+enum class Resposta { Veio, Calada, Caiu };
+
+// One status byte for a DLE EOT request (erro says why when the line
+// itself failed).
+Resposta perguntarEstado(Linha &l, const char (&pedido)[3], int prazo, char &resposta, QString &erro)
 {
-    erro = escreverTudo(fd, pedido, 3, prazo, soquete);
+    qint64 enviados = 0;
+    erro = escreverTudo(l, QByteArray(pedido, 3), prazo, enviados);
     if (!erro.isEmpty())
-        return false;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(prazo);
+        return Resposta::Caiu;
+    if (!l.leitura)
+        return Resposta::Calada;
+    const QDeadlineTimer limite(prazo);
     for (;;) {
-        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now()).count();
-        if (resta <= 0 || !esperar(fd, POLLIN, static_cast<int>(resta)))
-            return false;
-        char b = 0;
-        const ssize_t n = ::read(fd, &b, 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0) {
-            erro = n == 0 ? QStringLiteral("a impressora fechou a conexão.")
-                          : QStringLiteral("a impressora não pôde ser lida (%1).").arg(textoDoErro(errno));
-            return false;
+        if (l.d.bytesAvailable() <= 0) {
+            const qint64 resta = limite.remainingTime();
+            if (resta == 0 || !l.d.waitForReadyRead(static_cast<int>(resta))) {
+                if (l.d.bytesAvailable() > 0)
+                    continue;
+                if (l.caiu()) {
+                    erro = QStringLiteral("a impressora fechou a conexão.");
+                    return Resposta::Caiu;
+                }
+                if (limite.hasExpired())
+                    return Resposta::Calada;
+                continue;
+            }
         }
+        char b = 0;
+        if (l.d.read(&b, 1) != 1)
+            continue;
         // Bytes that are not a status answer (a reply to something else) are skipped.
         if (EscPos::respostaValida(b)) {
             resposta = b;
-            return true;
+            return Resposta::Veio;
         }
     }
 }
 
 // Status first: a printer without paper or with its cover open would take
-// the bytes and print nothing.
-QString conferirEstado(int fd, int prazo, bool soquete, bool exigeResposta)
+// the bytes and print nothing. respondeu: whether the printer answers.
+QString conferirEstado(Linha &l, int prazo, bool exigeResposta, bool &respondeu)
 {
+    respondeu = false;
     char resposta = 0;
     QString erro;
-    if (!perguntarEstado(fd, EscPos::kPedirOffline, prazo, soquete, resposta, erro)) {
-        if (!erro.isEmpty())
-            return erro;
+    switch (perguntarEstado(l, EscPos::kPedirOffline, prazo, resposta, erro)) {
+    case Resposta::Caiu:
+        return erro;
+    case Resposta::Calada:
         if (exigeResposta)
             return QStringLiteral("a impressora não respondeu ao pedido de estado em %1 ms.").arg(prazo);
         return {}; // a one-way device: print without asking
+    case Resposta::Veio:
+        break;
     }
+    respondeu = true;
     if (const QString p = EscPos::problemaOffline(resposta); !p.isEmpty())
         return p + QLatin1Char('.');
-    if (!perguntarEstado(fd, EscPos::kPedirPapel, prazo, soquete, resposta, erro)) {
-        if (!erro.isEmpty())
-            return erro;
-        return exigeResposta ? QStringLiteral("a impressora não respondeu ao pedido de estado do papel em %1 ms.").arg(prazo)
-                             : QString();
+    switch (perguntarEstado(l, EscPos::kPedirPapel, prazo, resposta, erro)) {
+    case Resposta::Caiu:
+        return erro;
+    case Resposta::Calada:
+        return QStringLiteral("a impressora não respondeu ao pedido de estado do papel em %1 ms.").arg(prazo);
+    case Resposta::Veio:
+        break;
     }
     if (const QString p = EscPos::problemaPapel(resposta); !p.isEmpty())
         return p + QLatin1Char('.');
     return {};
 }
 
-QString enviarPelaRede(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos)
+// The ticket, then a status request behind its last byte: the printer
+// answers it only once it has read everything before it, so the answer
+// says the ticket is in the printer. Without it (reset, silence, an error)
+// the ticket may be partly printed.
+QString enviarEConfirmar(Linha &l, const QByteArray &bytes, const PrazosEscPos &prazos, bool confirmar, int prazoConfirmacao,
+                         bool &talvez)
 {
-    if (destino.endereco.isEmpty() || destino.porta <= 0)
-        return QStringLiteral("endereço inválido (use escpos://HOST ou escpos://HOST:PORTA).");
-    addrinfo dica{};
-    dica.ai_family = AF_UNSPEC;
-    dica.ai_socktype = SOCK_STREAM;
-    addrinfo *enderecos = nullptr;
-    const QByteArray host = destino.endereco.toUtf8();
-    const QByteArray porta = QByteArray::number(destino.porta);
-    if (const int r = ::getaddrinfo(host.constData(), porta.constData(), &dica, &enderecos); r != 0)
-        return QStringLiteral("o endereço %1 não foi encontrado (%2).").arg(destino.endereco, QString::fromLocal8Bit(::gai_strerror(r)));
-
-    Descritor soquete;
-    QString erro = QStringLiteral("nenhum endereço de %1 pôde ser usado.").arg(destino.endereco);
-    for (addrinfo *a = enderecos; a; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
-        if (r < 0 && errno == EINPROGRESS) {
-            if (!esperar(fd, POLLOUT, prazos.conexao)) {
-                ::close(fd);
-                erro = QStringLiteral("a impressora não atendeu em %1 ms (desligada ou fora da rede?).").arg(prazos.conexao);
-                continue;
-            }
-            int falhaSoquete = 0;
-            socklen_t tam = sizeof falhaSoquete;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &falhaSoquete, &tam);
-            errno = falhaSoquete;
-            r = falhaSoquete == 0 ? 0 : -1;
-        }
-        if (r < 0) {
-            erro = errno == ECONNREFUSED ? QStringLiteral("a conexão foi recusada (impressora desligada ou porta errada?).")
-                                         : QStringLiteral("a conexão falhou (%1).").arg(textoDoErro(errno));
-            ::close(fd);
-            continue;
-        }
-        // On loopback, a port nobody listens on can connect the socket to
-        // itself (same local and remote port): that is no printer.
-        sockaddr_storage local{}, remoto{};
-        socklen_t tl = sizeof local, tr = sizeof remoto;
-        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &tl) == 0
-            && ::getpeername(fd, reinterpret_cast<sockaddr *>(&remoto), &tr) == 0 && tl == tr
-            && std::memcmp(&local, &remoto, tl) == 0) {
-            ::close(fd);
-            erro = QStringLiteral("a conexão foi recusada (impressora desligada ou porta errada?).");
-            continue;
-        }
-        soquete.fd = fd;
+    qint64 enviados = 0;
+    if (QString e = escreverTudo(l, bytes, prazos.escrita, enviados); !e.isEmpty()) {
+        talvez = enviados > 0;
+        return e;
+    }
+    if (!confirmar)
+        return {};
+    talvez = true;
+    l.d.readAll(); // nothing left over from the questions before
+    char resposta = 0;
+    QString erro;
+    switch (perguntarEstado(l, EscPos::kPedirOffline, prazoConfirmacao, resposta, erro)) {
+    case Resposta::Caiu:
+        return QStringLiteral("a conexão caiu antes de a impressora confirmar o pedido; ele pode ter saído pela metade.");
+    case Resposta::Calada:
+        return QStringLiteral("a impressora não confirmou o pedido em %1 ms; ele pode ter saído pela metade.").arg(prazoConfirmacao);
+    case Resposta::Veio:
         break;
     }
-    ::freeaddrinfo(enderecos);
-    if (soquete.fd < 0)
-        return erro;
-
-    if (const QString e = conferirEstado(soquete.fd, prazos.estado, true, true); !e.isEmpty())
-        return e;
-    if (const QString e = escreverTudo(soquete.fd, bytes.constData(), bytes.size(), prazos.escrita, true); !e.isEmpty())
-        return e;
-    ::shutdown(soquete.fd, SHUT_WR);
+    if (const QString p = EscPos::problemaOffline(resposta); !p.isEmpty())
+        return p + QStringLiteral(" durante a impressão; o pedido pode ter saído pela metade.");
+    talvez = false;
     return {};
 }
 
-QString enviarAoDispositivo(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos)
+QString enviarPelaRede(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos, bool &talvez)
+{
+    if (destino.endereco.isEmpty() || destino.porta <= 0)
+        return QStringLiteral("endereço inválido (use escpos://HOST ou escpos://HOST:PORTA).");
+    QTcpSocket soquete;
+    soquete.connectToHost(destino.endereco, static_cast<quint16>(destino.porta));
+    if (!soquete.waitForConnected(prazos.conexao)) {
+        switch (soquete.error()) {
+        case QAbstractSocket::HostNotFoundError:
+            return QStringLiteral("o endereço %1 não foi encontrado (%2).").arg(destino.endereco, soquete.errorString());
+        case QAbstractSocket::ConnectionRefusedError:
+            return QStringLiteral("a conexão foi recusada (impressora desligada ou porta errada?).");
+        case QAbstractSocket::SocketTimeoutError:
+            return QStringLiteral("a impressora não atendeu em %1 ms (desligada ou fora da rede?).").arg(prazos.conexao);
+        default:
+            return QStringLiteral("a conexão falhou (%1).").arg(soquete.errorString());
+        }
+    }
+    // On loopback, a port nobody listens on can connect the socket to
+    // itself (same local and remote port): that is no printer.
+    if (soquete.localPort() == soquete.peerPort() && soquete.localAddress() == soquete.peerAddress())
+        return QStringLiteral("a conexão foi recusada (impressora desligada ou porta errada?).");
+    soquete.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    Linha l{soquete, true, [&soquete] {
+                return soquete.state() != QAbstractSocket::ConnectedState
+                       || (soquete.error() != QAbstractSocket::UnknownSocketError
+                           && soquete.error() != QAbstractSocket::SocketTimeoutError);
+            }};
+    bool respondeu = false;
+    if (const QString e = conferirEstado(l, prazos.estado, true, respondeu); !e.isEmpty())
+        return e;
+    return enviarEConfirmar(l, bytes, prazos, true, prazos.estado, talvez);
+}
+
+QString enviarPorArquivo(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos, bool &talvez)
+{
+    // A device file (a USB printer's): written, never read (reading it
+    // would wait with no end), so sent counts as printed.
+    QFile f(destino.endereco);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return QStringLiteral("o dispositivo %1 não pôde ser aberto (%2).").arg(destino.endereco, f.errorString());
+    Linha l{f, false, [] { return false; }};
+    return enviarEConfirmar(l, bytes, prazos, false, 0, talvez);
+}
+
+QString enviarAoDispositivo(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos, bool &talvez)
 {
     if (destino.endereco.isEmpty())
         return QStringLiteral("o dispositivo não foi informado (use escpos:/dev/usb/lp0).");
-    Descritor d;
-    d.fd = ::open(QFile::encodeName(destino.endereco).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (d.fd < 0)
-        return QStringLiteral("o dispositivo %1 não pôde ser aberto (%2).").arg(destino.endereco, textoDoErro(errno));
-    if (::isatty(d.fd)) {
-        // A serial port as it is configured (speed), but raw: no newline
-        // translation, no echo, every byte as sent.
-        termios modo{};
-        if (::tcgetattr(d.fd, &modo) == 0) {
-            ::cfmakeraw(&modo);
-            ::tcsetattr(d.fd, TCSANOW, &modo);
+    QSerialPort porta;
+    porta.setPortName(destino.endereco);
+    const int velocidade = destino.porta > 0 ? destino.porta : DestinoImpressao::kVelocidadeSerial;
+    porta.setBaudRate(velocidade);
+    if (!porta.open(QIODevice::ReadWrite)) {
+        switch (porta.error()) {
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::PermissionError:
+            return QStringLiteral("o dispositivo %1 não pôde ser aberto (%2).").arg(destino.endereco, porta.errorString());
+        default:
+            return enviarPorArquivo(bytes, destino, prazos, talvez); // not a serial port
         }
     }
-    if (const QString e = conferirEstado(d.fd, prazos.estadoDispositivo, false, false); !e.isEmpty())
+    Linha l{porta, true, [&porta] {
+                const QSerialPort::SerialPortError e = porta.error();
+                return !porta.isOpen() || (e != QSerialPort::NoError && e != QSerialPort::TimeoutError);
+            }};
+    bool respondeu = false;
+    if (const QString e = conferirEstado(l, prazos.estadoDispositivo, false, respondeu); !e.isEmpty())
         return e;
-    if (const QString e = escreverTudo(d.fd, bytes.constData(), bytes.size(), prazos.escrita, false); !e.isEmpty())
-        return e;
-    return {};
+    // The answer to the last question comes after the ticket has crossed
+    // the line (about 10 bits a byte).
+    const int linhaMs = static_cast<int>(qint64(bytes.size()) * 10 * 1000 / velocidade);
+    return enviarEConfirmar(l, bytes, prazos, respondeu, prazos.estado + linhaMs, talvez);
 }
 
 } // namespace
 
-QString enviarEscPos(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos)
+QString enviarEscPos(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos, bool *talvezImpresso)
 {
+    bool talvez = false;
+    QString erro;
     if (destino.tipo == DestinoImpressao::Tipo::EscPosRede)
-        return enviarPelaRede(bytes, destino, prazos);
-    if (destino.tipo == DestinoImpressao::Tipo::EscPosDispositivo)
-        return enviarAoDispositivo(bytes, destino, prazos);
-    return QStringLiteral("não é uma impressora ESC/POS.");
+        erro = enviarPelaRede(bytes, destino, prazos, talvez);
+    else if (destino.tipo == DestinoImpressao::Tipo::EscPosDispositivo)
+        erro = enviarAoDispositivo(bytes, destino, prazos, talvez);
+    else
+        erro = QStringLiteral("não é uma impressora ESC/POS.");
+    if (talvezImpresso)
+        *talvezImpresso = !erro.isEmpty() && talvez;
+    return erro;
 }

@@ -1,53 +1,126 @@
 #include "pedidos_pendentes.h"
 
+#include "disco_local.h"
 #include "registro.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
 const QLatin1String kSufixo(".json");
 const QLatin1String kEnviando(".enviando.");
 
-// Held while the folder changes; a lock left by a process that died is
-// taken over (QLockFile checks its owner). The lock file sits beside the
-// folder, not in it: whoever watches the folder sees tickets change, not
-// every look at them.
+// Held while the folder changes. A system lock: let go of by the system
+// when its holder dies, so no lock outlives a crash or a power cut. The
+// lock file sits beside the folder, not in it: whoever watches the folder
+// sees tickets change, not every look at them.
 class Trava
 {
 public:
     explicit Trava(const QString &pasta) : m_trava(pasta + QStringLiteral(".trava"))
     {
-        m_trava.setStaleLockTime(0); // stale only when its owner is gone
-        m_ok = m_trava.tryLock(5000);
+        m_ok = m_trava.tentarPor(5000);
         if (!m_ok)
             qWarning("Pedidos não impressos: a pasta %s está travada por outro programa.", qUtf8Printable(pasta));
     }
     bool ok() const { return m_ok; }
 
 private:
-    QLockFile m_trava;
+    TravaArquivo m_trava;
     bool m_ok = false;
 };
 
-bool processoVivo(qint64 pid)
+// This run of the program: a new id at every start, never reused, so a
+// claim made before a crash or a power cut never passes for one of a
+// program running now, whatever process id it had.
+const QString &instancia()
 {
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    static const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return id;
+}
+
+QString pastaInstancias(const QString &pasta) { return pasta + QStringLiteral(".instancias"); }
+
+// The lock that says this run is alive, one per outbox folder, held until
+// the program ends (the system lets it go if it dies).
+bool segurarInstancia(const QString &pasta)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<TravaArquivo>> travas;
+    const std::lock_guard trava(mutex);
+    std::unique_ptr<TravaArquivo> &t = travas[pasta];
+    if (t && t->travada())
+        return true;
+    const QString lugar = pastaInstancias(pasta);
+    QDir().mkpath(lugar);
+    // The lock files of ended runs that have no claim left go at this run's
+    // start (a free lock is a dead run's; its claims, if any, are then
+    // taken back as those of a run whose lock is gone).
+    if (!t) {
+        for (const QString &nome : QDir(lugar).entryList(QDir::Files)) {
+            TravaArquivo outra(lugar + QLatin1Char('/') + nome);
+            if (outra.tentar(false))
+                outra.removerArquivo();
+        }
+    }
+    t = std::make_unique<TravaArquivo>(lugar + QLatin1Char('/') + instancia());
+    // Another program sweeping may remove the file between its creation and
+    // the lock: then made again.
+    for (int i = 0; i < 100; ++i) {
+        if (t->tentarPor(50) && QFileInfo::exists(t->caminho()))
+            return true;
+        t->soltar();
+    }
+    return false;
+}
+
+// Bookkeeping that could not be done when the printer answered (the folder
+// not writable at that moment): done again at every look at the outbox,
+// until it works. A printed ticket whose file could not go stays claimed
+// by this run meanwhile, so nobody sends it again.
+struct Pendencia
+{
+    enum class Tipo { Concluir, Devolver };
+    Tipo tipo = Tipo::Concluir;
+    QString pasta;
+    QString id;
+    QString motivo;
+    QDateTime proxima;
+    bool talvez = false;
+};
+std::mutex g_mutexPendencias;
+QList<Pendencia> g_pendencias;
+
+void registrarPendencia(Pendencia p)
+{
+    const std::lock_guard trava(g_mutexPendencias);
+    g_pendencias.append(std::move(p));
+}
+
+QList<Pendencia> tomarPendencias(const QString &pasta)
+{
+    const std::lock_guard trava(g_mutexPendencias);
+    QList<Pendencia> minhas;
+    for (qsizetype i = g_pendencias.size() - 1; i >= 0; --i) {
+        if (g_pendencias.at(i).pasta == pasta)
+            minhas.prepend(g_pendencias.takeAt(i));
+    }
+    return minhas;
 }
 
 QJsonObject paraJson(const DocumentoImpresso &d)
@@ -128,9 +201,37 @@ bool gravarArquivo(const QString &caminho, const QByteArray &conteudo, QString *
 
 bool renomear(const QString &de, const QString &para)
 {
-    // rename(2) is atomic: of two processes taking the same ticket, one
-    // finds the file gone.
+    // rename is atomic: of two processes taking the same ticket, one finds
+    // the file gone. (QFile::rename may copy when renaming fails, which
+    // would let both take it.)
     return std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
+}
+
+// The claim's suffix names a run of the program that has ended: its lock
+// is free (taken here, held by livre until the claim is back) or gone. A
+// number is a claim of an older version of the program, which named its
+// claims by process id: none of those is running.
+bool remetenteMorto(const QString &pasta, const QString &remetente, std::map<QString, std::unique_ptr<TravaArquivo>> &livres)
+{
+    if (remetente == instancia())
+        return false;
+    if (livres.count(remetente))
+        return true;
+    bool numero = false;
+    remetente.toLongLong(&numero);
+    if (numero)
+        return true;
+    if (remetente.size() != 36 || QUuid::fromString(remetente).isNull())
+        return false; // not a claim: a file being written under a temporary name
+    auto trava = std::make_unique<TravaArquivo>(pastaInstancias(pasta) + QLatin1Char('/') + remetente);
+    if (!QFileInfo::exists(trava->caminho())) {
+        livres.emplace(remetente, nullptr); // taken back already by another program
+        return true;
+    }
+    if (!trava->tentar(false))
+        return false; // held: that run is alive
+    livres.emplace(remetente, std::move(trava));
+    return true;
 }
 
 } // namespace
@@ -150,9 +251,20 @@ QString PedidosPendentes::arquivo(const QString &id) const
     return m_pasta + QLatin1Char('/') + id + kSufixo;
 }
 
-QString PedidosPendentes::arquivoEnviando(const QString &id, qint64 pid) const
+QString PedidosPendentes::arquivoEnviando(const QString &id, const QString &remetente) const
 {
-    return arquivo(id) + kEnviando + QString::number(pid);
+    return arquivo(id) + kEnviando + remetente;
+}
+
+QString PedidosPendentes::arquivoMeu(const QString &id) const
+{
+    return arquivoEnviando(id, instancia());
+}
+
+void PedidosPendentes::sincronizar() const
+{
+    if (!sincronizarPasta(m_pasta))
+        qWarning("Pedidos não impressos: a pasta %s não pôde ser gravada no disco.", qUtf8Printable(m_pasta));
 }
 
 QByteArray PedidosPendentes::paraJson(const PedidoPendente &p)
@@ -167,6 +279,7 @@ QByteArray PedidosPendentes::paraJson(const PedidoPendente &p)
         {QStringLiteral("descricaoImpressora"), p.descricaoImpressora},
         {QStringLiteral("motivo"), p.motivo},
         {QStringLiteral("tentativas"), p.tentativas},
+        {QStringLiteral("talvezImpresso"), p.talvezImpresso},
         {QStringLiteral("proximaTentativa"), p.proximaTentativa.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("documento"), ::paraJson(p.documento)},
     };
@@ -196,6 +309,7 @@ std::optional<PedidoPendente> PedidosPendentes::deJson(const QByteArray &json)
     p.descricaoImpressora = o.value(QStringLiteral("descricaoImpressora")).toString();
     p.motivo = o.value(QStringLiteral("motivo")).toString();
     p.tentativas = o.value(QStringLiteral("tentativas")).toInt();
+    p.talvezImpresso = o.value(QStringLiteral("talvezImpresso")).toBool();
     p.proximaTentativa = QDateTime::fromString(o.value(QStringLiteral("proximaTentativa")).toString(), Qt::ISODateWithMs);
     p.documento = documentoDeJson(o.value(QStringLiteral("documento")).toObject());
     return p;
@@ -208,57 +322,124 @@ bool PedidosPendentes::guardarEnviando(PedidoPendente &pedido, QString *erro)
     // A new name: no lock needed, nobody else knows it yet.
     if (!QDir().mkpath(m_pasta)) {
         if (erro)
-            *erro = QStringLiteral("a pasta %1 não pôde ser criada").arg(m_pasta);
+            *erro = QStringLiteral("a pasta %1 não pôde ser criada").arg(QDir::toNativeSeparators(m_pasta));
         return false;
     }
-    return gravarArquivo(arquivoEnviando(pedido.id, QCoreApplication::applicationPid()), paraJson(pedido), erro);
+    // Claimed by this run, which must be seen alive while it sends.
+    if (!segurarInstancia(m_pasta)) {
+        if (erro)
+            *erro = QStringLiteral("a trava do programa em %1 não pôde ser criada").arg(QDir::toNativeSeparators(pastaInstancias(m_pasta)));
+        return false;
+    }
+    if (!gravarArquivo(arquivoMeu(pedido.id), paraJson(pedido), erro))
+        return false;
+    sincronizar();
+    return true;
+}
+
+bool PedidosPendentes::guardarEsperando(PedidoPendente &pedido, QString *erro)
+{
+    if (pedido.id.isEmpty())
+        pedido.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QDir().mkpath(m_pasta)) {
+        if (erro)
+            *erro = QStringLiteral("a pasta %1 não pôde ser criada").arg(QDir::toNativeSeparators(m_pasta));
+        return false;
+    }
+    if (!gravarArquivo(arquivo(pedido.id), paraJson(pedido), erro))
+        return false;
+    sincronizar();
+    return true;
 }
 
 std::optional<PedidoPendente> PedidosPendentes::reservar(const QString &id)
 {
-    const QString meu = arquivoEnviando(id, QCoreApplication::applicationPid());
+    if (!segurarInstancia(m_pasta))
+        return std::nullopt;
+    const QString meu = arquivoMeu(id);
     if (!renomear(arquivo(id), meu))
         return std::nullopt;
+    sincronizar();
     std::optional<PedidoPendente> p = lerArquivo(meu);
     if (!p) // unreadable: kept aside, never sent nor lost silently
         qWarning("Pedido não impresso ilegível: %s", qUtf8Printable(meu));
     return p;
 }
 
-void PedidosPendentes::concluir(const QString &id)
+// The claim's file is gone from a folder that is there: removed by hand
+// (discarded), nothing left to do for it.
+bool PedidosPendentes::semArquivo(const QString &id) const
 {
-    QFile::remove(arquivoEnviando(id, QCoreApplication::applicationPid()));
+    return QFileInfo(m_pasta).isDir() && !QFileInfo::exists(arquivoMeu(id));
 }
 
-void PedidosPendentes::devolver(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc)
+bool PedidosPendentes::concluirAgora(const QString &id)
 {
-    const QString meu = arquivoEnviando(id, QCoreApplication::applicationPid());
+    if (!QFile::remove(arquivoMeu(id)) && !semArquivo(id))
+        return false;
+    sincronizar();
+    return true;
+}
+
+void PedidosPendentes::concluir(const QString &id)
+{
+    if (concluirAgora(id))
+        return;
+    qWarning("Pedido impresso %s: o arquivo não pôde ser removido; nova tentativa em seguida.", qUtf8Printable(id));
+    registrarPendencia({Pendencia::Tipo::Concluir, m_pasta, id, {}, {}, false});
+}
+
+bool PedidosPendentes::devolverAgora(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc,
+                                     bool talvezImpresso)
+{
+    const QString meu = arquivoMeu(id);
     std::optional<PedidoPendente> p = lerArquivo(meu);
     if (!p)
-        return;
+        return semArquivo(id);
     p->motivo = motivo;
     p->tentativas += 1;
     p->proximaTentativa = proximaTentativaUtc;
+    p->talvezImpresso = p->talvezImpresso || talvezImpresso;
     qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) não impresso em %5, tentativa %6: %7; próxima às %8").arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, QString::number(p->tentativas), motivo, proximaTentativaUtc.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
     QString erro;
-    // Rewritten under the marked name, then put back in one rename.
+    // Rewritten under the marked name, then put back in one rename; kept
+    // claimed while either fails, so that "maybe printed" is never lost.
     if (!gravarArquivo(meu, paraJson(*p), &erro))
-        qWarning("Pedido não impresso %s: %s", qUtf8Printable(id), qUtf8Printable(erro));
+        return false;
+    sincronizar();
     const Trava trava(m_pasta);
-    renomear(meu, arquivo(id));
+    if (!trava.ok() || !renomear(meu, arquivo(id)))
+        return false;
+    sincronizar();
+    return true;
 }
 
-QStringList PedidosPendentes::abandonados() const
+void PedidosPendentes::devolver(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc,
+                                bool talvezImpresso)
+{
+    if (devolverAgora(id, motivo, proximaTentativaUtc, talvezImpresso))
+        return;
+    qWarning("Pedido não impresso %s: não pôde voltar à lista; nova tentativa em seguida.", qUtf8Printable(id));
+    registrarPendencia({Pendencia::Tipo::Devolver, m_pasta, id, motivo, proximaTentativaUtc, talvezImpresso});
+}
+
+void PedidosPendentes::refazerPendencias()
+{
+    for (Pendencia &p : tomarPendencias(m_pasta)) {
+        const bool feito = p.tipo == Pendencia::Tipo::Concluir ? concluirAgora(p.id)
+                                                                 : devolverAgora(p.id, p.motivo, p.proxima, p.talvez);
+        if (!feito)
+            registrarPendencia(std::move(p));
+    }
+}
+
+QStringList PedidosPendentes::abandonados(std::map<QString, std::unique_ptr<TravaArquivo>> &livres) const
 {
     QStringList r;
     const QStringList marcados = QDir(m_pasta).entryList({QStringLiteral("*.json.enviando.*")}, QDir::Files);
     for (const QString &nome : marcados) {
         const qsizetype k = nome.lastIndexOf(kEnviando);
-        bool numero = false;
-        const qint64 pid = nome.mid(k + kEnviando.size()).toLongLong(&numero);
-        // Not a sender's mark (a file being written under a temporary name),
-        // or a sender still running.
-        if (numero && !processoVivo(pid))
+        if (remetenteMorto(m_pasta, nome.mid(k + kEnviando.size()), livres))
             r.append(nome);
     }
     return r;
@@ -266,20 +447,45 @@ QStringList PedidosPendentes::abandonados() const
 
 void PedidosPendentes::recuperarAbandonados()
 {
-    // Looked at first without the lock: most looks find nothing to do.
-    if (abandonados().isEmpty())
+    // Looked at first without the folder's lock: most looks find nothing
+    // to do.
+    std::map<QString, std::unique_ptr<TravaArquivo>> livres;
+    if (abandonados(livres).isEmpty())
         return;
     const Trava trava(m_pasta);
     if (!trava.ok())
         return;
-    for (const QString &nome : abandonados()) {
+    bool todos = true;
+    for (const QString &nome : abandonados(livres)) {
         const qsizetype k = nome.lastIndexOf(kEnviando);
-        renomear(m_pasta + QLatin1Char('/') + nome, arquivo(nome.left(k - kSufixo.size())));
+        const QString caminho = m_pasta + QLatin1Char('/') + nome;
+        // Its sender died while it was on its way: the printer may have
+        // printed it, so the next copy says so.
+        std::optional<PedidoPendente> p = lerArquivo(caminho);
+        if (p && !p->talvezImpresso) {
+            p->talvezImpresso = true;
+            if (!gravarArquivo(caminho, paraJson(*p), nullptr)) {
+                todos = false;
+                continue;
+            }
+            sincronizar();
+        }
+        if (!renomear(caminho, arquivo(nome.left(k - kSufixo.size()))))
+            todos = false;
+    }
+    sincronizar();
+    if (!todos)
+        return;
+    // Every claim of the dead runs is back: their lock files go.
+    for (auto &[remetente, t] : livres) {
+        if (t)
+            t->removerArquivo();
     }
 }
 
 QStringList PedidosPendentes::arquivosEsperando()
 {
+    refazerPendencias();
     recuperarAbandonados();
     return QDir(m_pasta).entryList({QStringLiteral("*.json")}, QDir::Files);
 }
@@ -304,6 +510,11 @@ QList<PedidoPendente> PedidosPendentes::listar()
 bool PedidosPendentes::descartar(const QString &id)
 {
     const Trava trava(m_pasta);
-    if (const std::optional<PedidoPendente> p = lerArquivo(arquivo(id))) qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) descartado; não foi impresso em %5: %6").arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, p->motivo);
-    return QFile::remove(arquivo(id));
+    if (const std::optional<PedidoPendente> p = lerArquivo(arquivo(id)))
+        qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) descartado; não foi impresso em %5: %6")
+                                               .arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, p->motivo);
+    if (!QFile::remove(arquivo(id)))
+        return false;
+    sincronizar();
+    return true;
 }

@@ -5,7 +5,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <map>
+#include <memory>
 #include <optional>
+
+class TravaArquivo;
 
 // A kitchen ticket that has not reached its printer.
 struct PedidoPendente
@@ -20,19 +24,28 @@ struct PedidoPendente
     QString descricaoImpressora; // as the operator reads it
     QString motivo;             // why the last attempt failed, in Portuguese
     int tentativas = 0;
+    // An attempt ended without knowing whether the printer printed it (the
+    // line dropped after the first bytes, the program died while sending):
+    // the next copy is marked as a reprint.
+    bool talvezImpresso = false;
     QDateTime proximaTentativa; // UTC; invalid: at once
     DocumentoImpresso documento; // printed again exactly as it was made
 };
 
 // The outbox of a station: one JSON file per ticket in a folder of its own
 // (the station's data folder, never the store databases), so it survives a
-// restart or a crash. Several instances on one station share it: every
-// change is made under a lock file, and a ticket being sent is taken out
-// of the list by renaming its file to a name that marks its sender, so no
-// two senders (a retry and the first attempt, two instances) ever send the
-// same ticket. A ticket marked by a process that is no longer running goes
-// back to the list. The lock file is the folder's name with ".trava"
-// added, beside it. Every method may be called from any thread.
+// restart, a crash or a power cut (the folder is synced after every file
+// made, renamed or removed). Several instances on one station share it:
+// every change is made under a lock file, and a ticket being sent is taken
+// out of the list by renaming its file to a name that marks its sender (an
+// id of that run of the program, never reused), so no two senders (a retry
+// and the first attempt, two instances) ever send the same ticket. A run
+// is alive while it holds a system lock on its file in the folder's name
+// plus ".instancias", which the system lets go of when it dies; a ticket
+// marked by a run that is not alive goes back to the list, marked "maybe
+// printed". The folder's lock file is its name with ".trava" added, beside
+// it. Bookkeeping that fails (the folder not writable for a moment) is done
+// again at the next look. Every method may be called from any thread.
 class PedidosPendentes
 {
 public:
@@ -48,14 +61,19 @@ public:
     // found on the next start. Sets pedido.id when empty. False (and erro)
     // when the folder cannot be written.
     bool guardarEnviando(PedidoPendente &pedido, QString *erro = nullptr);
+    // Keeps a ticket in the list, waiting (one that could not be kept
+    // before); the same results.
+    bool guardarEsperando(PedidoPendente &pedido, QString *erro = nullptr);
     // The ticket is taken from the list to be sent; nullopt when it is not
     // there any more (sent by someone else, discarded).
     std::optional<PedidoPendente> reservar(const QString &id);
-    // Sent: its file goes.
+    // Sent: its file goes (or, failing that, stays claimed by this run and
+    // goes at a later look).
     void concluir(const QString &id);
     // Not sent: back to the list with the reason and the time of its next
-    // attempt.
-    void devolver(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc);
+    // attempt; talvezImpresso when some of it may have come out.
+    void devolver(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc,
+                  bool talvezImpresso = false);
     // Waiting in the list, oldest first (tickets being sent are not).
     QList<PedidoPendente> listar();
     int quantidade();
@@ -68,8 +86,14 @@ public:
 private:
     QStringList arquivosEsperando();
     QString arquivo(const QString &id) const;
-    QString arquivoEnviando(const QString &id, qint64 pid) const;
-    QStringList abandonados() const;
+    QString arquivoEnviando(const QString &id, const QString &remetente) const;
+    QString arquivoMeu(const QString &id) const;
+    bool semArquivo(const QString &id) const;
+    bool concluirAgora(const QString &id);
+    bool devolverAgora(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc, bool talvezImpresso);
+    void refazerPendencias();
+    void sincronizar() const;
+    QStringList abandonados(std::map<QString, std::unique_ptr<TravaArquivo>> &livres) const;
     void recuperarAbandonados();
 
     QString m_pasta;

@@ -1,7 +1,9 @@
 #include "reenvio_pedidos.h"
 
 #include "registro.h"
+#include "ticket_cozinha.h"
 
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 
 #include <algorithm>
@@ -47,19 +49,55 @@ ServicoImpressao::Retorno ReenvioPedidos::registrarNoDisco(const QString &id, in
             pendentes.concluir(id);
         else
             pendentes.devolver(id, motivoCurto(r.erro, descricao),
-                               QDateTime::currentDateTimeUtc().addSecs(pausaSegundos(tentativas)));
+                               QDateTime::currentDateTimeUtc().addSecs(pausaSegundos(tentativas)), r.talvezImpresso);
     };
 }
 
-void ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &destino, QObject *contexto,
-                            ServicoImpressao::Retorno retorno)
+bool ReenvioPedidos::preparar(PedidoPendente &pedido, const DestinoImpressao &destino, QString *erro)
 {
     pedido.impressora = destino.paraNome();
     pedido.descricaoImpressora = destino.descricao();
-    QString erro;
-    if (!m_pendentes.guardarEnviando(pedido, &erro)) {
-        qCWarning(lcPedidos, "Pedido da mesa %s não guardado para nova tentativa: %s", qUtf8Printable(pedido.mesa), qUtf8Printable(erro));
-        m_servico.imprimir(std::move(pedido.documento), destino, contexto, std::move(retorno));
+    QString motivo;
+    if (m_pendentes.guardarEnviando(pedido, &motivo))
+        return true;
+    qCWarning(lcPedidos, "Pedido da mesa %s não guardado: %s", qUtf8Printable(pedido.mesa), qUtf8Printable(motivo));
+    pedido.motivo = QStringLiteral("não pôde ser guardado no disco (%1).").arg(motivo);
+    if (erro)
+        *erro = motivo;
+    return false;
+}
+
+void ReenvioPedidos::desistir(const PedidoPendente &pedido, bool guardado)
+{
+    if (guardado)
+        m_pendentes.concluir(pedido.id);
+}
+
+void ReenvioPedidos::reter(const PedidoPendente &pedido, bool guardado, const QString &motivo)
+{
+    if (!guardado) {
+        PedidoPendente p = pedido;
+        p.motivo = motivo;
+        p.proximaTentativa = QDateTime::currentDateTimeUtc().addYears(100);
+        m_naMemoria.append(std::move(p));
+    } else {
+        m_pendentes.devolver(pedido.id, motivo, QDateTime::currentDateTimeUtc().addYears(100));
+    }
+    qCWarning(lcPedidos).noquote() << QStringLiteral("pedido da mesa %1 (%2 x %3) retido: %4")
+                                          .arg(pedido.mesa, QString::number(pedido.qtde), pedido.produto, motivo);
+    atualizar();
+}
+
+void ReenvioPedidos::enviar(PedidoPendente pedido, bool guardado, const DestinoImpressao &destino, QObject *contexto,
+                            ServicoImpressao::Retorno retorno)
+{
+    if (!guardado) {
+        // Not printed either: a ticket the outbox cannot follow could be
+        // lost or printed twice without a word. Kept here, listed, and put
+        // in the outbox as soon as the folder takes it.
+        pedido.proximaTentativa = QDateTime();
+        m_naMemoria.append(std::move(pedido));
+        atualizar();
         return;
     }
     const QString id = pedido.id;
@@ -73,13 +111,23 @@ void ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &desti
                        registrarNoDisco(id, 0, destino.descricao()));
 }
 
+bool ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &destino, QObject *contexto,
+                            ServicoImpressao::Retorno retorno)
+{
+    const bool guardado = preparar(pedido, destino);
+    enviar(std::move(pedido), guardado, destino, contexto, std::move(retorno));
+    return guardado;
+}
+
 void ReenvioPedidos::tentar(const PedidoPendente &pedido)
 {
     m_emVoo.insert(pedido.id);
     qCInfo(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) enviado de novo a %5, depois de %6 falha(s)").arg(pedido.id, pedido.mesa, QString::number(pedido.qtde), pedido.produto, pedido.descricaoImpressora, QString::number(pedido.tentativas));
     const QString id = pedido.id;
     const DestinoImpressao destino = DestinoImpressao::deNome(pedido.impressora);
-    m_servico.imprimir(pedido.documento, destino, this,
+    // The kitchen may already have a copy: this one says it may be a copy.
+    DocumentoImpresso documento = pedido.talvezImpresso ? comReimpressao(pedido.documento) : pedido.documento;
+    m_servico.imprimir(std::move(documento), destino, this,
                        [this, id](const ResultadoImpressao &r) {
                            m_emVoo.remove(id);
                            if (r.ok())
@@ -89,8 +137,40 @@ void ReenvioPedidos::tentar(const PedidoPendente &pedido)
                        registrarNoDisco(id, pedido.tentativas, destino.descricao()));
 }
 
+void ReenvioPedidos::guardarDaMemoria()
+{
+    for (qsizetype i = 0; i < m_naMemoria.size();) {
+        PedidoPendente &p = m_naMemoria[i];
+        QString erro;
+        if (m_pendentes.guardarEsperando(p, &erro)) {
+            m_naMemoria.removeAt(i);
+            continue;
+        }
+        p.motivo = QStringLiteral("não pôde ser guardado no disco (%1).").arg(erro);
+        ++i;
+    }
+}
+
+qsizetype ReenvioPedidos::naMemoria(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_naMemoria.size(); ++i) {
+        if (m_naMemoria.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+QList<PedidoPendente> ReenvioPedidos::listar()
+{
+    QList<PedidoPendente> r = m_pendentes.listar();
+    r.append(m_naMemoria);
+    std::stable_sort(r.begin(), r.end(), [](const PedidoPendente &a, const PedidoPendente &b) { return a.momento < b.momento; });
+    return r;
+}
+
 void ReenvioPedidos::tentarVencidos(const QDateTime &agoraUtc)
 {
+    guardarDaMemoria();
     for (const PedidoPendente &p : m_pendentes.listar()) {
         if (p.proximaTentativa.isValid() && p.proximaTentativa > agoraUtc)
             continue;
@@ -103,9 +183,34 @@ void ReenvioPedidos::tentarVencidos(const QDateTime &agoraUtc)
 bool ReenvioPedidos::reimprimir(const QString &id)
 {
     qCInfo(lcPedidos).noquote() << QStringLiteral("reimpressão do pedido %1 pedida pelo operador").arg(id);
-    const std::optional<PedidoPendente> reservado = m_pendentes.reservar(id);
-    if (reservado)
+    guardarDaMemoria();
+    if (const qsizetype i = naMemoria(id); i >= 0) {
+        // The folder still takes nothing: printed from here, on request,
+        // and kept here until its printer has it.
+        PedidoPendente p = m_naMemoria.at(i);
+        m_emVoo.insert(id);
+        m_naMemoria.removeAt(i);
+        m_servico.imprimir(comReimpressao(p.documento), DestinoImpressao::deNome(p.impressora), this,
+                           [this, p](const ResultadoImpressao &r) {
+                               m_emVoo.remove(p.id);
+                               if (r.ok()) {
+                                   Q_EMIT impresso(p.id);
+                               } else {
+                                   PedidoPendente deNovo = p;
+                                   deNovo.motivo = motivoCurto(r.erro, p.descricaoImpressora);
+                                   m_naMemoria.append(deNovo);
+                               }
+                               atualizar();
+                           });
+        atualizar();
+        return true;
+    }
+    std::optional<PedidoPendente> reservado = m_pendentes.reservar(id);
+    if (reservado) {
+        // Asked for by hand: the kitchen may have it already.
+        reservado->talvezImpresso = true;
         tentar(*reservado);
+    }
     atualizar();
     return reservado.has_value();
 }
@@ -113,15 +218,23 @@ bool ReenvioPedidos::reimprimir(const QString &id)
 void ReenvioPedidos::reimprimirTodos()
 {
     qCInfo(lcPedidos) << "reimpressão de todos os pedidos pedida pelo operador";
+    guardarDaMemoria();
     for (const PedidoPendente &p : m_pendentes.listar()) {
-        if (const std::optional<PedidoPendente> reservado = m_pendentes.reservar(p.id))
+        if (std::optional<PedidoPendente> reservado = m_pendentes.reservar(p.id)) {
+            reservado->talvezImpresso = true;
             tentar(*reservado);
+        }
     }
     atualizar();
 }
 
 bool ReenvioPedidos::descartar(const QString &id)
 {
+    if (const qsizetype i = naMemoria(id); i >= 0) {
+        m_naMemoria.removeAt(i);
+        atualizar();
+        return true;
+    }
     const bool ok = m_pendentes.descartar(id);
     atualizar();
     return ok;
@@ -129,10 +242,13 @@ bool ReenvioPedidos::descartar(const QString &id)
 
 void ReenvioPedidos::atualizar()
 {
-    const QList<PedidoPendente> lista = m_pendentes.listar();
+    // A folder that was away (removed, replaced) is watched again once back.
+    if (m_observador && m_observador->directories().isEmpty() && QFileInfo(m_pendentes.pasta()).isDir())
+        m_observador->addPath(m_pendentes.pasta());
+    const QList<PedidoPendente> lista = listar();
     QStringList assinatura;
     for (const PedidoPendente &p : lista)
-        assinatura.append(p.id + QLatin1Char('/') + QString::number(p.tentativas));
+        assinatura.append(p.id + QLatin1Char('/') + QString::number(p.tentativas) + QLatin1Char('/') + p.motivo);
     if (assinatura != m_assinatura) {
         m_assinatura = assinatura;
         Q_EMIT listaMudou();

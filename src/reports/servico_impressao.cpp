@@ -1,5 +1,6 @@
 #include "servico_impressao.h"
 
+#include "disco_local.h"
 #include "escpos.h"
 
 #include <QDateTime>
@@ -12,9 +13,6 @@
 #include <QPrinterInfo>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -28,7 +26,8 @@ namespace {
 
 ResultadoImpressao falha(const DestinoImpressao &destino, const QString &motivo)
 {
-    return {ResultadoImpressao::Estado::Falhou, QStringLiteral("Não foi possível imprimir na %1: %2").arg(destino.descricao(), motivo), {}};
+    return {ResultadoImpressao::Estado::Falhou, QStringLiteral("Não foi possível imprimir na %1: %2").arg(destino.descricao(), motivo), {},
+            false};
 }
 
 ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const DestinoImpressao &destino)
@@ -70,16 +69,17 @@ ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const Desti
         const QString nome = pasta.filePath(QStringLiteral("%1_%2.pdf").arg(momento).arg(n, 3, 10, QLatin1Char('0')));
         if (QFile::exists(nome))
             continue;
-        // A hard link takes the name atomically and fails when another job
-        // (of this station or another) took it meanwhile; a rename would
-        // replace that job's ticket.
-        const QByteArray de = QFile::encodeName(temporario.fileName());
-        const QByteArray para = QFile::encodeName(nome);
-        if (::link(de.constData(), para.constData()) == 0)
-            return {ResultadoImpressao::Estado::Impresso, {}, nome}; // the temporary name goes with temporario
-        if (errno != EEXIST)
+        // The name is taken only if free (another job of this station or
+        // another may take it meanwhile): no earlier ticket is replaced.
+        bool ocupado = false;
+        QString erro;
+        if (renomearSemSubstituir(temporario.fileName(), nome, ocupado, erro)) {
+            temporario.setAutoRemove(false); // its file now has the final name
+            return {ResultadoImpressao::Estado::Impresso, {}, nome, false};
+        }
+        if (!ocupado)
             return falha(destino, QStringLiteral("o arquivo não pôde ser gravado em %1 (%2).")
-                                      .arg(QDir::toNativeSeparators(destino.pasta), QString::fromLocal8Bit(std::strerror(errno))));
+                                      .arg(QDir::toNativeSeparators(destino.pasta), erro));
     }
     return falha(destino, QStringLiteral("nenhum nome de arquivo livre em %1.").arg(QDir::toNativeSeparators(destino.pasta)));
 }
@@ -144,9 +144,13 @@ ResultadoImpressao imprimirComPrazos(const DocumentoImpresso &documento, const D
     if (destino.tipo == DestinoImpressao::Tipo::Pdf)
         return imprimirEmPdf(documento, destino);
     if (destino.tipo == DestinoImpressao::Tipo::EscPosRede || destino.tipo == DestinoImpressao::Tipo::EscPosDispositivo) {
-        if (const QString motivo = enviarEscPos(EscPos::documento(documento), destino, prazos); !motivo.isEmpty())
-            return falha(destino, motivo);
-        return {ResultadoImpressao::Estado::Impresso, {}, {}};
+        bool talvez = false;
+        if (const QString motivo = enviarEscPos(EscPos::documento(documento), destino, prazos, &talvez); !motivo.isEmpty()) {
+            ResultadoImpressao r = falha(destino, motivo);
+            r.talvezImpresso = talvez;
+            return r;
+        }
+        return {ResultadoImpressao::Estado::Impresso, {}, {}, false};
     }
     return imprimirNaImpressora(documento, destino);
 }

@@ -21,6 +21,10 @@ struct ResultadoImpressao
     Estado estado = Estado::Falhou;
     QString erro;    // for the operator, in Portuguese, naming the target; empty when printed
     QString arquivo; // the PDF written, for pdf: targets
+    // Failed, but some of it may have come out (a thermal printer dropped
+    // the line or did not confirm after the ticket's first bytes): sent
+    // again, it may be a second copy.
+    bool talvezImpresso = false;
 
     bool ok() const { return estado == Estado::Impresso; }
 };

@@ -97,3 +97,38 @@ DocumentoImpresso ticketCozinha(const PedidoCozinha &pedido, const QLocale &loca
     return montarDocumento(layoutTicketCozinha(!pedido.observacao.isEmpty()), dadosTicketCozinha(pedido, locale),
                            QStringLiteral("Pedido mesa %1").arg(valorDeExpressao(pedido.mesa)));
 }
+
+DocumentoImpresso comReimpressao(DocumentoImpresso documento)
+{
+    if (documento.paginas.isEmpty())
+        return documento;
+    PaginaImpressa &pagina = documento.paginas.first();
+    // The title: the text nearest the top of the first page.
+    const ElementoPagina *titulo = nullptr;
+    for (const ElementoPagina &e : std::as_const(pagina.elementos)) {
+        if (e.tipo == ElementoPagina::Tipo::Texto && (!titulo || e.retangulo.top() < titulo->retangulo.top()))
+            titulo = &e;
+    }
+    if (!titulo)
+        return documento;
+    // One line of 12 pt (5 mm) half a millimetre under the title; what
+    // follows keeps a little less room above it than before, so the thermal
+    // printer puts no blank line in between either.
+    constexpr double kAltura = 5;
+    const double abaixo = titulo->retangulo.bottom();
+    const QRectF lugar(titulo->retangulo.left(), abaixo + 0.5, titulo->retangulo.width(), kAltura);
+    // Everything below the title moves down to make room; the page grows.
+    for (ElementoPagina &e : pagina.elementos) {
+        if (e.retangulo.top() >= abaixo)
+            e.retangulo.translate(0, kAltura);
+    }
+    ElementoPagina marca;
+    marca.tipo = ElementoPagina::Tipo::Texto;
+    marca.retangulo = lugar;
+    marca.texto = QStringLiteral("REIMPRESSÃO");
+    marca.fonte = FonteLayout::emPixels(QStringLiteral("Arial"), 16, QFont::Bold);
+    marca.alinhamento = Qt::AlignLeft | Qt::AlignVCenter;
+    pagina.elementos.append(marca);
+    pagina.tamanho.setHeight(pagina.tamanho.height() + kAltura);
+    return documento;
+}

@@ -30,3 +30,8 @@ QString textoDaQuantidade(double qtde, const QLocale &locale = QLocale());
 Layout layoutTicketCozinha(bool comObservacao = false);
 DadosRelatorio dadosTicketCozinha(const PedidoCozinha &pedido, const QLocale &locale = QLocale());
 DocumentoImpresso ticketCozinha(const PedidoCozinha &pedido, const QLocale &locale = QLocale());
+
+// The ticket as a copy sent again after an attempt that may have printed:
+// "REIMPRESSÃO" on a line of its own under the title, what was below moved
+// down; anything else unchanged.
+DocumentoImpresso comReimpressao(DocumentoImpresso documento);

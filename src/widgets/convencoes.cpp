@@ -1,5 +1,7 @@
 #include "convencoes.h"
 
+#include "canal_banco.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -58,12 +60,16 @@ void devolverTeclado(QWidget *fechada)
 {
     // Once the closed window is really gone: activating earlier is undone
     // by its own unmapping.
+    // Not while a store call is being waited for either: the window that
+    // should have the keys (the next dialog) may not be up yet.
     QPointer<QWidget> guarda(fechada);
     QTimer::singleShot(0, qApp, [guarda] {
-        // Also when Qt believes the window active: X may have given the
-        // input focus to no window.
-        if (QWidget *alvo = janelaParaTeclado(guarda.data()))
-            alvo->activateWindow();
+        CanalBanco::quandoLivre([guarda] {
+            // Also when Qt believes the window active: X may have given the
+            // input focus to no window.
+            if (QWidget *alvo = janelaParaTeclado(guarda.data()))
+                alvo->activateWindow();
+        });
     });
 }
 

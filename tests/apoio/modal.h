@@ -64,9 +64,11 @@ private:
             return;
         }
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal != m_ultimo) {
+        // A window already handled may be the active one again for a while
+        // (a dialog whose action waits for the store after the next one closed).
+        if (modal && modal->isVisible() && !jaVisto(modal)) {
             const Passo passo = m_passos.takeFirst();
-            m_ultimo = modal;
+            m_vistos.append(modal);
             m_relogio.restart();
             if (!passo.aceita(modal)) {
                 registrar(QStringLiteral("esperava %1, veio %2 (\"%3\")")
@@ -95,6 +97,15 @@ private:
         }
     }
 
+    bool jaVisto(QWidget *w) const
+    {
+        for (const QPointer<QWidget> &v : m_vistos) {
+            if (v == w)
+                return true;
+        }
+        return false;
+    }
+
     void registrar(const QString &texto)
     {
         if (m_falha.isEmpty())
@@ -112,7 +123,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_relogio;
     QList<Passo> m_passos;
-    QPointer<QWidget> m_ultimo;
+    QList<QPointer<QWidget>> m_vistos; // windows a step acted on
     QString m_falha;
 };
 
