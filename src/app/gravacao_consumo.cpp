@@ -2,6 +2,7 @@
 
 #include "erros.h"
 #include "estoque_store.h"
+#include "mesas_store.h"
 #include "modulo.h"
 #include "parametros_store.h"
 #include "servico_impressao.h"
@@ -9,8 +10,15 @@
 
 QVariant GravacaoConsumo::gravar(const ItemNovo &item)
 {
+    Transacao tx(m_modulo.Conexao);
+    // The number stays open until the item is in: a number another station
+    // closed meanwhile would hold an item nobody sees or bills.
+    if (!MesasStore(m_modulo.Conexao).travar(item.codMesa, MesasStore::Trava::Compartilhada))
+        throw ErroVuvavir(QStringLiteral("A Mesa/Vuvavir %1 foi encerrada em outra estação: o item não foi gravado.\n"
+                                         "Selecione a mesa de novo.")
+                              .arg(item.codMesa, 3, 10, QLatin1Char('0')));
     const QVariant codigo = ItensStore(m_modulo.Conexao).gravar(item);
-    m_modulo.Conexao.commit();
+    tx.commit();
     return codigo;
 }
 

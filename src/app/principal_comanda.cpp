@@ -38,17 +38,20 @@ void TfrmPrincipal::abrirComAtendente(const QString &numero)
     lb_data->setText(agora.date().toString(QStringLiteral("dd/MM/yyyy")));
     lb_hora->setText(MesasStore::textoHora(agora.time()));
     ed_total_vuvavir->setValor(0);
-    try {
-        MesasStore(m_modulo->Conexao).abrirEm(n, agora, m_valores.cod_funci);
-        m_modulo->Conexao.commit();
-    } catch (const ErroBanco &e) {
-        if (!e.chaveDuplicada())
-            throw;
+    bool abriu = false;
+    {
+        // Looked up again and opened in one transaction: the store may have
+        // no unique key on the number.
+        Transacao tx(m_modulo->Conexao);
+        abriu = MesasStore(m_modulo->Conexao).abrirSeLivre(n, agora, m_valores.cod_funci);
+        tx.commit();
+    }
+    if (!abriu) {
         // Another station opened it between our check and our row: it is
         // open, with that station's attendant; nothing is written twice.
         const std::optional<CabecalhoMesa> cabecalho = lerCabecalhoMesa(m_modulo->Conexao, n);
         if (!cabecalho)
-            throw;
+            throw ErroVuvavir(QStringLiteral("A Mesa/Vuvavir %1 foi aberta e encerrada em outra estação neste instante.").arg(numero));
         mostrarCabecalho(numero, *cabecalho);
         Mensagens::mostrar(this, QStringLiteral("Aviso"),
                            QStringLiteral("A Mesa/Vuvavir %1 acabou de ser aberta em outra estação.\n"

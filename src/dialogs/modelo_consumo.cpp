@@ -55,6 +55,26 @@ double ModeloConsumo::totalMarcadosVivos() const
     return total;
 }
 
+double ModeloConsumo::totalDe(const QList<qint64> &codigos) const
+{
+    double total = 0;
+    for (const ItemConsumo &i : m_itens) {
+        if (i.cancelado == 0 && codigos.contains(i.codigo))
+            total += i.total;
+    }
+    return total;
+}
+
+double ModeloConsumo::totalVivo() const
+{
+    double total = 0;
+    for (const ItemConsumo &i : m_itens) {
+        if (i.cancelado == 0)
+            total += i.total;
+    }
+    return total;
+}
+
 void ModeloConsumo::cancelarMarcados()
 {
     for (int r = 0; r < linhas(); ++r) {

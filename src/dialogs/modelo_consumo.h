@@ -46,6 +46,10 @@ public:
     // transfer acts on.
     QList<qint64> marcadosVivos() const;
     double totalMarcadosVivos() const;
+    // Sum of the totals of these items, of the live rows (what the review
+    // counts in "Valor Atual").
+    double totalDe(const QList<qint64> &codigos) const;
+    double totalVivo() const;
     // After a cancellation was recorded: the marked live rows become
     // cancelled and every mark is cleared.
     void cancelarMarcados();
