@@ -1,6 +1,7 @@
 #include "estacoes_carga.h"
 
 #include "cabecalho_mesa.h"
+#include "consumo_store.h"
 #include "consulta.h"
 #include "endereco_banco.h"
 #include "erros.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -184,18 +186,12 @@ private:
             return {mesa, ChegadaMesa::Selecionada, c->codFuncionario};
         if (m_plano.antesDeAbrir)
             m_plano.antesDeAbrir(m_rel.estacao, mesa);
-        try {
-            MesasStore(m_modulo.Conexao).abrirEm(mesa, m_relogio.agora(), m_rel.codFuncionario);
-            m_modulo.Conexao.commit();
+        if (MesasStore(m_modulo.Conexao).abrirSeLivreEmTransacao(mesa, m_relogio.agora(), m_rel.codFuncionario))
             return {mesa, ChegadaMesa::Aberta, m_rel.codFuncionario};
-        } catch (const ErroBanco &e) {
-            if (!e.chaveDuplicada())
-                throw;
-            const std::optional<CabecalhoMesa> c = lerCabecalhoMesa(m_modulo.Conexao, mesa);
-            if (!c)
-                throw;
-            return {mesa, ChegadaMesa::AbertaEmOutra, c->codFuncionario};
-        }
+        const std::optional<CabecalhoMesa> c = lerCabecalhoMesa(m_modulo.Conexao, mesa);
+        if (!c)
+            throw ErroVuvavir(QStringLiteral("mesa %1 aberta e encerrada em outra estação").arg(mesa));
+        return {mesa, ChegadaMesa::AbertaEmOutra, c->codFuncionario};
     }
 
     Chegada irPara(int mesa)
@@ -303,7 +299,205 @@ void rodarEstacao(const PlanoCarga &plano, int indice, int itens, const QString 
     }
 }
 
+// One station of the mixed run.
+class EstacaoMista
+{
+public:
+    EstacaoMista(const PlanoMisto &plano, int indice, TfrmModulo &modulo, ServicoImpressao &impressao, RelatorioMisto &relatorio)
+        : m_plano(plano), m_modulo(modulo), m_gravacao(modulo, impressao, Relogio()), m_rel(relatorio),
+          m_aleatorio(plano.semente * 7919u + quint32(indice)), m_funcionario(atendenteDaEstacao(indice + 1))
+    {
+    }
+
+    void rodar(Instante fim)
+    {
+        try {
+            while (std::chrono::steady_clock::now() < fim) {
+                const int sorteio = int(m_aleatorio.bounded(10));
+                if (sorteio < 5)
+                    gravar();
+                else if (sorteio < 7)
+                    cancelar();
+                else
+                    transferir();
+            }
+        } catch (const std::exception &e) {
+            m_rel.erro = QString::fromUtf8(e.what());
+        }
+    }
+
+private:
+    ConexaoBanco &loja() { return m_modulo.Conexao; }
+    int mesaAleatoria() { return 1 + int(m_aleatorio.bounded(m_plano.mesas)); }
+
+    // The order-pad command: an open number is selected as it is, a free
+    // one opened for the station's attendant.
+    void chegar(int mesa)
+    {
+        if (lerCabecalhoMesa(loja(), mesa))
+            return;
+        m_rel.aberturas += MesasStore(loja()).abrirSeLivreEmTransacao(mesa, QDateTime::currentDateTime(), m_funcionario) ? 1 : 0;
+    }
+
+    void gravar()
+    {
+        const int mesa = mesaAleatoria();
+        chegar(mesa);
+        const ProdutoCarga &p = kProdutos[m_aleatorio.bounded(kNumProdutos)];
+        ItemNovo item;
+        item.codMesa = mesa;
+        item.codProduto = QString::fromLatin1(p.codigo);
+        item.qtde = 1 + int(m_aleatorio.bounded(3));
+        item.unitario = p.preco;
+        item.total = item.qtde * p.preco;
+        item.produto = QStringLiteral("M%1-%2 %3").arg(m_rel.estacao).arg(m_rel.gravados.size()).arg(QString::fromUtf8(p.nome));
+        try {
+            const QVariant codigo = m_gravacao.gravar(item);
+            m_rel.gravados.append({codigo.toLongLong(), item.total});
+            ++m_rel.gravacoes;
+        } catch (const ErroBanco &) {
+            throw;
+        } catch (const ErroVuvavir &) {
+            ++m_rel.recusados; // closed by another station after our look: nothing written
+        }
+    }
+
+    // What the review shows of a table and up to three of its live items,
+    // marked at random.
+    QList<ItemConsumo> marcar(int mesa, QList<ItemConsumo> *lista)
+    {
+        *lista = ConsumoStore(loja()).itens(mesa);
+        QList<ItemConsumo> vivos;
+        for (const ItemConsumo &i : std::as_const(*lista)) {
+            if (i.cancelado == 0)
+                vivos.append(i);
+        }
+        QList<ItemConsumo> marcados;
+        const int quantos = std::min(int(vivos.size()), 1 + int(m_aleatorio.bounded(3)));
+        for (int k = 0; k < quantos; ++k)
+            marcados.append(vivos.takeAt(m_aleatorio.bounded(int(vivos.size()))));
+        return marcados;
+    }
+
+    static QList<qint64> chaves(const QList<ItemConsumo> &itens)
+    {
+        QList<qint64> c;
+        for (const ItemConsumo &i : itens)
+            c.append(i.codigo);
+        return c;
+    }
+
+    void cancelar()
+    {
+        const int mesa = mesaAleatoria();
+        QList<ItemConsumo> lista;
+        const QList<ItemConsumo> marcados = marcar(mesa, &lista);
+        if (marcados.isEmpty())
+            return;
+        const QList<qint64> feitos = ConsumoStore(loja()).cancelar(mesa, chaves(marcados));
+        for (const ItemConsumo &i : marcados) {
+            if (feitos.contains(i.codigo))
+                m_rel.cancelados.append({i.codigo, i.total});
+        }
+        m_rel.jaMudados += int(marcados.size() - feitos.size());
+        ++m_rel.cancelamentos;
+    }
+
+    void transferir()
+    {
+        const int origem = mesaAleatoria();
+        QList<ItemConsumo> lista;
+        const QList<ItemConsumo> marcados = marcar(origem, &lista);
+        if (marcados.isEmpty())
+            return;
+        int destino = mesaAleatoria();
+        if (destino == origem)
+            destino = origem % m_plano.mesas + 1;
+        const ResultadoTransferencia r =
+            ConsumoStore(loja()).transferir({origem, destino, chaves(marcados), QDateTime::currentDateTime()});
+        m_rel.movidos += int(r.movidos.size());
+        m_rel.jaMudados += int(marcados.size() - r.movidos.size());
+        m_rel.aberturas += r.destinoAberto ? 1 : 0;
+        m_rel.encerradas += r.origemEncerrada ? 1 : 0;
+        ++m_rel.transferencias;
+    }
+
+    const PlanoMisto &m_plano;
+    TfrmModulo &m_modulo;
+    GravacaoConsumo m_gravacao;
+    RelatorioMisto &m_rel;
+    QRandomGenerator m_aleatorio;
+    QString m_funcionario;
+};
+
+void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, const QString &pasta, Largada &largada,
+                       RelatorioMisto &rel)
+{
+    bool largou = false;
+    try {
+        OpcoesBanco opcoes;
+        opcoes.pdv = configDeEndereco(QStringLiteral("sqlite:") + pdv);
+        opcoes.loja = plano.loja;
+        TfrmModulo modulo(opcoes);
+        modulo.DataModuleCreate();
+        ServicoImpressao impressao(QStringLiteral("pdf:") + pasta, ServicoImpressao::Escritor(imprimirNoDestino));
+        EstacaoMista estacao(plano, indice, modulo, impressao, rel);
+        modulo.Conexao.abrir();
+        largou = true;
+        largada.pronta();
+        estacao.rodar(largada.inicio + std::chrono::milliseconds(qint64(plano.segundos * 1000)));
+    } catch (const std::exception &e) {
+        rel.erro = QString::fromUtf8(e.what());
+        if (!largou)
+            largada.pronta();
+    }
+}
+
 } // namespace
+
+int ResultadoMisto::operacoes() const
+{
+    int n = 0;
+    for (const RelatorioMisto &e : estacoes)
+        n += e.gravacoes + e.cancelamentos + e.transferencias;
+    return n;
+}
+
+ResultadoMisto executarMisto(const PlanoMisto &plano)
+{
+    ConexaoBanco primeira(nomeUnico("misto_loja"));
+    primeira.config() = plano.loja;
+    primeira.abrir();
+
+    ResultadoMisto resultado;
+    QStringList pdvs, pastas;
+    for (int i = 0; i < plano.estacoes; ++i) {
+        RelatorioMisto rel;
+        rel.estacao = i + 1;
+        const QDir pasta(QDir(plano.pasta).filePath(QStringLiteral("misto_%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
+        QDir().mkpath(pasta.path());
+        pastas.append(pasta.filePath(QStringLiteral("caixa")));
+        pdvs.append(pasta.filePath(QStringLiteral("pdv.db")));
+        prepararPdv(pdvs.last(), pasta.filePath(QStringLiteral("cozinha")));
+        resultado.estacoes.append(rel);
+    }
+    Largada largada(plano.estacoes);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < plano.estacoes; ++i) {
+        RelatorioMisto *rel = &resultado.estacoes[i];
+        const QString pdv = pdvs.at(i), pasta = pastas.at(i);
+        threads.emplace_back(QThread::create([&plano, i, pdv, pasta, &largada, rel] { rodarEstacaoMista(plano, i, pdv, pasta, largada, *rel); }));
+        threads.back()->setObjectName(QStringLiteral("misto_%1").arg(i + 1));
+        threads.back()->start();
+    }
+    largada.prontas.wait();
+    largada.inicio = std::chrono::steady_clock::now();
+    largada.sinal.count_down();
+    for (const auto &t : threads)
+        t->wait();
+    resultado.nsDuracao = nsEntre(largada.inicio, std::chrono::steady_clock::now());
+    return resultado;
+}
 
 int ResultadoCarga::itens() const
 {

@@ -5,21 +5,24 @@
 #include "mesas_store.h"
 #include "modulo.h"
 #include "parametros_store.h"
+#include "repeticao.h"
 #include "servico_impressao.h"
 #include "ticket_cozinha.h"
 
 QVariant GravacaoConsumo::gravar(const ItemNovo &item)
 {
-    Transacao tx(m_modulo.Conexao);
-    // The number stays open until the item is in: a number another station
-    // closed meanwhile would hold an item nobody sees or bills.
-    if (!MesasStore(m_modulo.Conexao).travar(item.codMesa, MesasStore::Trava::Compartilhada))
-        throw ErroVuvavir(QStringLiteral("A Mesa/Vuvavir %1 foi encerrada em outra estação: o item não foi gravado.\n"
-                                         "Selecione a mesa de novo.")
-                              .arg(item.codMesa, 3, 10, QLatin1Char('0')));
-    const QVariant codigo = ItensStore(m_modulo.Conexao).gravar(item);
-    tx.commit();
-    return codigo;
+    return repetirEmConflito(m_modulo.Conexao, [&] {
+        Transacao tx(m_modulo.Conexao);
+        // The number stays open until the item is in: a number another
+        // station closed meanwhile would hold an item nobody sees or bills.
+        if (!MesasStore(m_modulo.Conexao).travar(item.codMesa, MesasStore::Trava::Compartilhada))
+            throw ErroVuvavir(QStringLiteral("A Mesa/Vuvavir %1 foi encerrada em outra estação: o item não foi gravado.\n"
+                                             "Selecione a mesa de novo.")
+                                  .arg(item.codMesa, 3, 10, QLatin1Char('0')));
+        const QVariant codigo = ItensStore(m_modulo.Conexao).gravar(item);
+        tx.commit();
+        return codigo;
+    });
 }
 
 QString GravacaoConsumo::impressoraDoTicket(const QString &codProduto)

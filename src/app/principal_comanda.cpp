@@ -38,15 +38,9 @@ void TfrmPrincipal::abrirComAtendente(const QString &numero)
     lb_data->setText(agora.date().toString(QStringLiteral("dd/MM/yyyy")));
     lb_hora->setText(MesasStore::textoHora(agora.time()));
     ed_total_vuvavir->setValor(0);
-    bool abriu = false;
-    {
-        // Looked up again and opened in one transaction: the store may have
-        // no unique key on the number.
-        Transacao tx(m_modulo->Conexao);
-        abriu = MesasStore(m_modulo->Conexao).abrirSeLivre(n, agora, m_valores.cod_funci);
-        tx.commit();
-    }
-    if (!abriu) {
+    // Looked up again and opened in one transaction: the store may have no
+    // unique key on the number.
+    if (!MesasStore(m_modulo->Conexao).abrirSeLivreEmTransacao(n, agora, m_valores.cod_funci)) {
         // Another station opened it between our check and our row: it is
         // open, with that station's attendant; nothing is written twice.
         const std::optional<CabecalhoMesa> cabecalho = lerCabecalhoMesa(m_modulo->Conexao, n);

@@ -5,6 +5,7 @@
 #include "conversoes.h"
 #include "erros.h"
 #include "mesas_store.h"
+#include "repeticao.h"
 
 #include <algorithm>
 
@@ -16,23 +17,6 @@ namespace {
 const QString kSelecaoItens = QStringLiteral(
     "select codigo, cod_produto, produto, qtde, unitario, total, complemento, cancelado "
     "from r000002 where cod_mesa = ? order by codigo");
-
-constexpr int kTentativas = 5;
-
-// Runs one transaction again when the engine undid it because another
-// station's transaction held the same rows (a deadlock): it changed nothing.
-template<typename Funcao>
-auto repetirEmConflito(ConexaoBanco &loja, Funcao funcao)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            return funcao();
-        } catch (const ErroBanco &e) {
-            if (!e.conflito() || tentativa == kTentativas || loja.emTransacao())
-                throw;
-        }
-    }
-}
 
 // The same order at every station: two of them holding the same rows wait
 // for each other instead of deadlocking.

@@ -4,6 +4,7 @@
 #include "consulta.h"
 #include "erros.h"
 #include "itens_store.h"
+#include "repeticao.h"
 
 QList<int> MesasStore::numerosAbertos()
 {
@@ -77,11 +78,23 @@ bool MesasStore::abrirSeLivre(int codigo, const QDateTime &momento, const std::o
 
 bool MesasStore::encerrarSeVazia(int codigo)
 {
-    Transacao tx(m_loja);
-    travar(codigo, Trava::Exclusiva);
-    if (ItensStore(m_loja).contar(codigo) > 0)
-        return false;
-    excluir(codigo);
-    tx.commit();
-    return true;
+    return repetirEmConflito(m_loja, [&] {
+        Transacao tx(m_loja);
+        travar(codigo, Trava::Exclusiva);
+        if (ItensStore(m_loja).contar(codigo) > 0)
+            return false;
+        excluir(codigo);
+        tx.commit();
+        return true;
+    });
+}
+
+bool MesasStore::abrirSeLivreEmTransacao(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario)
+{
+    return repetirEmConflito(m_loja, [&] {
+        Transacao tx(m_loja);
+        const bool abriu = abrirSeLivre(codigo, momento, codFuncionario);
+        tx.commit();
+        return abriu;
+    });
 }

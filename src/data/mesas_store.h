@@ -48,6 +48,9 @@ public:
     // station wrote at the same moment (the unique key refusing ours) counts
     // as open.
     bool abrirSeLivre(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario);
+    // The same as a transaction of its own, committed (the order-pad
+    // command's opening).
+    bool abrirSeLivreEmTransacao(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario);
     // One transaction: closes the number if no item row at all is under
     // it (held as above while counting, so that no station records on it
     // in between); false when one is.
