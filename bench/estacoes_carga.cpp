@@ -316,7 +316,7 @@ public:
                 const int sorteio = int(m_aleatorio.bounded(10));
                 if (sorteio < 5)
                     gravar();
-                else if (sorteio < 7)
+                else if (sorteio < 6)
                     cancelar();
                 else
                     transferir();
@@ -353,7 +353,7 @@ private:
         item.produto = QStringLiteral("M%1-%2 %3").arg(m_rel.estacao).arg(m_rel.gravados.size()).arg(QString::fromUtf8(p.nome));
         try {
             const QVariant codigo = m_gravacao.gravar(item);
-            m_rel.gravados.append({codigo.toLongLong(), item.total});
+            m_rel.gravados.append({codigo.toLongLong(), item.total, mesa});
             ++m_rel.gravacoes;
         } catch (const ErroBanco &) {
             throw;
@@ -362,64 +362,85 @@ private:
         }
     }
 
-    // What the review shows of a table and up to three of its live items,
-    // marked at random.
-    QList<ItemConsumo> marcar(int mesa, QList<ItemConsumo> *lista)
+    // The review a station has open: read when it opens, then acted on
+    // as it is (other stations change the table meanwhile), the way the
+    // window keeps its grid between actions.
+    void revisar(bool abrirOutra)
     {
-        *lista = ConsumoStore(loja()).itens(mesa);
-        QList<ItemConsumo> vivos;
-        for (const ItemConsumo &i : std::as_const(*lista)) {
-            if (i.cancelado == 0)
-                vivos.append(i);
+        if (abrirOutra || m_mesaRevisao == 0) {
+            m_mesaRevisao = mesaAleatoria();
+            m_lista = ConsumoStore(loja()).itens(m_mesaRevisao);
         }
-        QList<ItemConsumo> marcados;
+    }
+
+    // Up to three of the listed live items, marked at random; or every one
+    // ("Marcar Todos").
+    QList<qint64> marcar()
+    {
+        QList<qint64> vivos;
+        for (const ItemConsumo &i : std::as_const(m_lista)) {
+            if (i.cancelado == 0)
+                vivos.append(i.codigo);
+        }
+        if (m_aleatorio.bounded(4) == 0)
+            return vivos;
+        QList<qint64> marcados;
         const int quantos = std::min(int(vivos.size()), 1 + int(m_aleatorio.bounded(3)));
         for (int k = 0; k < quantos; ++k)
             marcados.append(vivos.takeAt(m_aleatorio.bounded(int(vivos.size()))));
         return marcados;
     }
 
-    static QList<qint64> chaves(const QList<ItemConsumo> &itens)
+    double totalListado(qint64 codigo) const
     {
-        QList<qint64> c;
-        for (const ItemConsumo &i : itens)
-            c.append(i.codigo);
-        return c;
+        for (const ItemConsumo &i : m_lista) {
+            if (i.codigo == codigo)
+                return i.total;
+        }
+        return 0;
     }
 
     void cancelar()
     {
-        const int mesa = mesaAleatoria();
-        QList<ItemConsumo> lista;
-        const QList<ItemConsumo> marcados = marcar(mesa, &lista);
+        revisar(m_aleatorio.bounded(3) == 0);
+        const QList<qint64> marcados = marcar();
         if (marcados.isEmpty())
             return;
-        const QList<qint64> feitos = ConsumoStore(loja()).cancelar(mesa, chaves(marcados));
-        for (const ItemConsumo &i : marcados) {
-            if (feitos.contains(i.codigo))
-                m_rel.cancelados.append({i.codigo, i.total});
-        }
-        m_rel.jaMudados += int(marcados.size() - feitos.size());
+        const QList<qint64> feitos = ConsumoStore(loja()).cancelar(m_mesaRevisao, marcados);
+        for (qint64 codigo : feitos)
+            m_rel.cancelados.append({codigo, totalListado(codigo), m_mesaRevisao});
         ++m_rel.cancelamentos;
+        if (feitos.size() < marcados.size()) {
+            // Some had changed at another station: the review reads the table again.
+            m_rel.jaMudados += int(marcados.size() - feitos.size());
+            m_lista = ConsumoStore(loja()).itens(m_mesaRevisao);
+            return;
+        }
+        for (ItemConsumo &i : m_lista) {
+            if (feitos.contains(i.codigo))
+                i.cancelado = 1;
+        }
     }
 
     void transferir()
     {
-        const int origem = mesaAleatoria();
-        QList<ItemConsumo> lista;
-        const QList<ItemConsumo> marcados = marcar(origem, &lista);
+        revisar(m_aleatorio.bounded(3) == 0);
+        const QList<qint64> marcados = marcar();
         if (marcados.isEmpty())
             return;
+        const int origem = m_mesaRevisao;
         int destino = mesaAleatoria();
         if (destino == origem)
             destino = origem % m_plano.mesas + 1;
-        const ResultadoTransferencia r =
-            ConsumoStore(loja()).transferir({origem, destino, chaves(marcados), QDateTime::currentDateTime()});
+        const ResultadoTransferencia r = ConsumoStore(loja()).transferir({origem, destino, marcados, QDateTime::currentDateTime()});
         m_rel.movidos += int(r.movidos.size());
         m_rel.jaMudados += int(marcados.size() - r.movidos.size());
         m_rel.aberturas += r.destinoAberto ? 1 : 0;
         m_rel.encerradas += r.origemEncerrada ? 1 : 0;
         ++m_rel.transferencias;
+        m_lista = r.restantes;
+        if (r.origemEncerrada)
+            m_mesaRevisao = 0; // the review closes with its table
     }
 
     const PlanoMisto &m_plano;
@@ -428,6 +449,8 @@ private:
     RelatorioMisto &m_rel;
     QRandomGenerator m_aleatorio;
     QString m_funcionario;
+    int m_mesaRevisao = 0;
+    QList<ItemConsumo> m_lista;
 };
 
 void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, const QString &pasta, Largada &largada,

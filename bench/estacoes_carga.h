@@ -143,6 +143,7 @@ struct ItemMisto
 {
     qint64 codigo = 0;
     double total = 0;
+    int mesa = 0; // the table it was recorded or cancelled on
 };
 
 struct RelatorioMisto

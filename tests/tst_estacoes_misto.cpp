@@ -51,8 +51,16 @@ private slots:
         plano.mesas = kMesas;
         plano.segundos = kSegundos;
         m_resultado = executarMisto(plano);
-        qInfo("%d operações em %.1f s: %.1f por segundo", m_resultado.operacoes(), double(m_resultado.nsDuracao) / 1e9,
-              m_resultado.operacoes() / (double(m_resultado.nsDuracao) / 1e9));
+        int jaMudados = 0, encerradas = 0, recusados = 0;
+        for (const RelatorioMisto &e : std::as_const(m_resultado.estacoes)) {
+            jaMudados += e.jaMudados;
+            encerradas += e.encerradas;
+            recusados += e.recusados;
+        }
+        qInfo("%d operações em %.1f s: %.1f por segundo; já mudados em outra estação %d, origens encerradas %d, "
+              "gravações recusadas %d",
+              m_resultado.operacoes(), double(m_resultado.nsDuracao) / 1e9,
+              m_resultado.operacoes() / (double(m_resultado.nsDuracao) / 1e9), jaMudados, encerradas, recusados);
     }
 
     void cadaEstacaoTrabalhou()
@@ -110,10 +118,12 @@ private slots:
 
     // Every recorded item is in r000002 once, on one of the tables; each
     // cancelled one was cancelled by one station, and those are exactly
-    // the rows marked cancelled.
+    // the rows marked cancelled; a cancelled item is still on the table it
+    // was cancelled on (it was there when cancelled, and never moves after).
     void nenhumItemCanceladoDuasVezesOuPerdido()
     {
         QSet<qint64> gravados, cancelados;
+        QHash<qint64, int> mesaDoCancelamento;
         for (const RelatorioMisto &e : std::as_const(m_resultado.estacoes)) {
             for (const ItemMisto &i : e.gravados) {
                 QVERIFY2(!gravados.contains(i.codigo), qPrintable(QStringLiteral("item %1 gravado duas vezes").arg(i.codigo)));
@@ -122,6 +132,7 @@ private slots:
             for (const ItemMisto &i : e.cancelados) {
                 QVERIFY2(!cancelados.contains(i.codigo), qPrintable(QStringLiteral("item %1 cancelado duas vezes").arg(i.codigo)));
                 cancelados.insert(i.codigo);
+                mesaDoCancelamento.insert(i.codigo, i.mesa);
             }
         }
         QSet<qint64> linhas, canceladosNoBanco;
@@ -132,8 +143,14 @@ private slots:
             const int mesa = q.valor(1).toInt();
             QVERIFY2(mesa >= 1 && mesa <= kMesas, qPrintable(QStringLiteral("item %1 na mesa %2").arg(codigo).arg(mesa)));
             linhas.insert(codigo);
-            if (q.valor(2).toInt() == 1)
+            if (q.valor(2).toInt() == 1) {
                 canceladosNoBanco.insert(codigo);
+                QVERIFY2(mesaDoCancelamento.value(codigo) == mesa,
+                         qPrintable(QStringLiteral("item %1 cancelado na mesa %2 está na mesa %3")
+                                        .arg(codigo)
+                                        .arg(mesaDoCancelamento.value(codigo))
+                                        .arg(mesa)));
+            }
         }
         QCOMPARE(linhas, gravados);
         QCOMPARE(canceladosNoBanco, cancelados);
