@@ -446,6 +446,88 @@ private slots:
             QCOMPARE(d.modelo()->index(r, ModeloConsumo::ColTotal).data(Qt::ForegroundRole).isValid(), cancelados[r] == 1);
     }
 
+    void mudadosEmOutraEstacao_data()
+    {
+        QTest::addColumn<bool>("transferir"); // to table 9; otherwise cancel
+        QTest::addColumn<QString>("outraEstacao"); // what another station did after the review was read
+        QTest::addColumn<QList<int>>("marcar");
+        QTest::addColumn<QStringList>("depois"); // every item: product, table, cancelado
+        QTest::addColumn<double>("valor");
+        const auto l = [](const char *texto) { return QString::fromUtf8(texto).split(QLatin1Char('|')); };
+        const QString moveuCafe = QStringLiteral("update r000002 set cod_mesa = 12 where produto = 'CAFÉ C/ LEITE (PROMO)'");
+        QTest::newRow("cancelar o que foi para a mesa 12")
+            << false << moveuCafe << QList<int>{Cafe, Chopp}
+            << l("CAFÉ C/ LEITE (PROMO) 12 0|CHOPP 300ML 7 1|PICANHA 7 0|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 74.95 + 20;
+        QTest::newRow("cancelar o já cancelado")
+            << false << QStringLiteral("update r000002 set cancelado = 1 where produto = 'CHOPP 300ML'") << QList<int>{Cafe, Chopp}
+            << l("CAFÉ C/ LEITE (PROMO) 7 1|CHOPP 300ML 7 1|PICANHA 7 0|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 74.95 + 20;
+        QTest::newRow("transferir o que foi para a mesa 12")
+            << true << moveuCafe << QList<int>{Cafe, Picanha}
+            << l("CAFÉ C/ LEITE (PROMO) 12 0|CHOPP 300ML 7 0|PICANHA 9 0|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 29.7 + 20;
+        QTest::newRow("transferir o já cancelado")
+            << true << QStringLiteral("update r000002 set cancelado = 1 where produto = 'PICANHA'") << QList<int>{Cafe, Picanha}
+            << l("CAFÉ C/ LEITE (PROMO) 9 0|CHOPP 300ML 7 0|PICANHA 7 1|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 29.7 + 20;
+    }
+    // The review's list was read before another station changed one of the
+    // marked items: only the items still live on this table are touched,
+    // the operator is told, the list is read again and the rest is done.
+    void mudadosEmOutraEstacao()
+    {
+        QFETCH(bool, transferir);
+        QFETCH(QString, outraEstacao);
+        QFETCH(QList<int>, marcar);
+        QFETCH(QStringList, depois);
+        QFETCH(double, valor);
+        semear(*m_loja, *m_pdv);
+        TfrmMesa_consumo &d = abrir();
+        this->marcar(d, marcar);
+        m_loja->exec(outraEstacao);
+        DirigirModal m;
+        if (transferir) {
+            responderDestino(m, QStringLiteral("9"));
+            QTest::mouseClick(d.bt_transf, Qt::LeftButton);
+        } else {
+            Mensagens::Teste::responder(QMessageBox::Yes);
+            responderSenha(m, QStringLiteral("1234"));
+            QTest::mouseClick(d.bt_cancel, Qt::LeftButton);
+        }
+        QVERIFY2(m.ok(), qPrintable(m.falha()));
+
+        QStringList visto;
+        Consulta q(loja(), QStringLiteral("select produto, cod_mesa, cancelado from r000002 order by codigo"));
+        q.executar();
+        while (q.proxima())
+            visto << QStringLiteral("%1 %2 %3").arg(q.valor(0).toString()).arg(q.valor(1).toInt()).arg(q.valor(2).toInt());
+        QCOMPARE(visto.mid(0, 5), depois);
+        QStringList mensagens;
+        for (const Mensagens::Registro &r : Mensagens::Teste::registro())
+            mensagens << r.titulo + QLatin1Char(':') + r.texto;
+        QVERIFY2(mensagens.contains(QStringLiteral("Atenção:1 item(ns) já tinha(m) sido cancelado(s) ou transferido(s) em outra estação.")),
+                 qPrintable(mensagens.join(QLatin1Char('|'))));
+        if (transferir)
+            QCOMPARE(mensagens.last(), QStringLiteral("Aviso:Transferência feita com sucesso!"));
+        // The list shows the table as it is now, unmarked; "Valor Atual"
+        // is what it lists as live.
+        QStringList listados;
+        for (int r = 0; r < d.modelo()->linhas(); ++r) {
+            listados << QStringLiteral("%1 7 %2").arg(d.modelo()->item(r).produto).arg(d.modelo()->item(r).cancelado);
+            QVERIFY(!d.modelo()->marcado(r));
+        }
+        QStringList naMesa7;
+        for (const QString &l : depois) {
+            if (l.contains(QStringLiteral(" 7 ")))
+                naMesa7 << l;
+        }
+        QCOMPARE(listados, naMesa7);
+        QCOMPARE(d.valorAtual(), valor);
+        QCOMPARE(m_totais.value(m_totais.size() - 1), valor);
+        QVERIFY(d.isVisible());
+    }
+
     void umaSenhaPorCancelamento()
     {
         semear(*m_loja, *m_pdv);
