@@ -78,9 +78,13 @@ Contas conferir(ConexaoBanco &loja, const ResultadoMisto &r)
 double rodar(LojaBench &loja, int estacoes, double segundos, bool semChave, const char *nome)
 {
     limparMovimento(loja.loja());
-    Consulta(loja.loja(), semChave ? QStringLiteral("alter table r000001 drop primary key")
-                                   : QStringLiteral("alter table r000001 add primary key (codigo)"))
-        .executar();
+    static bool temChave = true; // as the tables are created
+    if (temChave == semChave) {
+        Consulta(loja.loja(), semChave ? QStringLiteral("alter table r000001 drop primary key")
+                                       : QStringLiteral("alter table r000001 add primary key (codigo)"))
+            .executar();
+        temChave = !semChave;
+    }
     QTemporaryDir pasta;
     PlanoMisto plano;
     plano.loja = loja.loja().config();
@@ -130,7 +134,6 @@ int main(int argc, char *argv[])
     if (!loja)
         return 2;
     prepararLoja(loja->loja(), 4);
-    Consulta(loja->loja(), QStringLiteral("alter table r000001 drop primary key")).executar();
     std::printf("Gravar, cancelar e transferir itens em %d mesas compartilhadas (MariaDB, loopback)\n", kMesas);
     const double base = rodar(*loja, 1, segundos / 2, true, "base: uma estação, sem chave única");
     const double semChave = rodar(*loja, 4, segundos, true, "r000001 sem chave única");
