@@ -45,16 +45,6 @@ QList<qint64> ModeloConsumo::marcadosVivos() const
     return codigos;
 }
 
-double ModeloConsumo::totalMarcadosVivos() const
-{
-    double total = 0;
-    for (int r = 0; r < linhas(); ++r) {
-        if (m_marcas[r] && m_itens[r].cancelado == 0)
-            total += m_itens[r].total;
-    }
-    return total;
-}
-
 double ModeloConsumo::totalDe(const QList<qint64> &codigos) const
 {
     double total = 0;
