@@ -1,8 +1,11 @@
 // The consumption review on MariaDB over loopback, each against the bare
 // statements measured in the same run:
 // - opening the review of a 300-item table (statement, grid filled, dialog
-//   shown with the grid painted) against the bare join read to the end;
-// - a transfer of 100 items (destination opened, 100 updates, the source
+//   shown with the grid painted) against the bare statement read to the
+//   end, and against a bare Qt dialog holding a table of the same 300 rows
+//   (the same statement, the table filled, shown and painted);
+// - a transfer of 100 items (both numbers held, destination looked up and
+//   opened, 100 updates of items still live on the source, the source
 //   listed again and closed, one transaction) against the same statements
 //   run bare in one transaction;
 // - "Imprimir Parcial" on 300 items with a pdf: printer: the time until the
@@ -20,11 +23,13 @@
 #include "valores_compartilhados.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <cstdio>
 
 namespace {
@@ -107,11 +112,8 @@ int main(int argc, char *argv[])
     canalPdv.definirConfig(banco->pdv().config());
     const ContextoConsumo contexto{canalLoja,  canalPdv,       valores,  impressao, Relogio(), QStringLiteral("007"),
                                    QStringLiteral("12/12/2026"), QStringLiteral("20:00:00"), total, {}, {}, {}};
-    const QString juncao = QStringLiteral("select R000002.*, C000025.produto, C000025.unidade "
-                                          "from r000002, c000025 "
-                                          "where r000002.cod_produto = c000025.codigo "
-                                          "and R000002.cod_mesa = 7 "
-                                          "order by r000002.codigo");
+    const QString juncao = QStringLiteral("select codigo, cod_produto, produto, qtde, unitario, total, complemento, cancelado "
+                                          "from r000002 where cod_mesa = 7 order by codigo");
 
     // 1. Opening the review; the same for an open table without items
     // tells the dialog's own cost from what the 300 items add.
@@ -162,11 +164,45 @@ int main(int argc, char *argv[])
         }
         return a;
     };
+    // The screen's baseline: a bare Qt dialog of the same size holding a
+    // table of the same rows read by the same statement, shown and painted.
+    const auto medirDialogoPuro = [&](int mesa) {
+        QList<double> v;
+        const QString sql = QString(juncao).replace(QStringLiteral("cod_mesa = 7"), QStringLiteral("cod_mesa = %1").arg(mesa));
+        for (int r = 0; r < rodadas + 3; ++r) {
+            QElapsedTimer t;
+            t.start();
+            QDialog d;
+            d.resize(934, 465);
+            auto *tabela = new QTableWidget(0, 8, &d);
+            tabela->setGeometry(8, 94, 746, 323);
+            {
+                QSqlQuery q(loja.banco());
+                q.setForwardOnly(true);
+                executar(q, sql);
+                while (q.next()) {
+                    const int linha = tabela->rowCount();
+                    tabela->insertRow(linha);
+                    for (int c = 0; c < 8; ++c)
+                        tabela->setItem(linha, c, new QTableWidgetItem(q.value(c).toString()));
+                }
+            }
+            ContaPinturas contador;
+            tabela->viewport()->installEventFilter(&contador);
+            d.show();
+            while (contador.pinturas == 0 && t.elapsed() < 5000)
+                QCoreApplication::processEvents();
+            if (r >= 3)
+                v.append(ms(t));
+        }
+        return v;
+    };
     (Consulta(loja, QStringLiteral("insert into r000001 (codigo, hora) values (8, '20:00:00')"))).executar();
     QList<double> base;
     const Abertura cheia = medirAbertura(7, &base);
     const Abertura vazia = medirAbertura(8, nullptr);
     const double mb = mediana(base);
+    const double puro = mediana(medirDialogoPuro(7));
     std::printf("%d rodadas, MariaDB em loopback\n\n", rodadas);
     std::printf("Abrir a revisão (instrução, grade preenchida, janela exibida com a grade pintada):\n");
     std::printf("  junção pura de %d itens lida até o fim (base): mediana %6.2f ms\n", cheia.linhas, mb);
@@ -177,7 +213,11 @@ int main(int argc, char *argv[])
     };
     linha("mesa com 300 itens", cheia);
     linha("mesa aberta sem itens", vazia);
-    std::printf("  revisão de 300 itens / base:                  %.2fx (alvo <= 1,5x)\n", mediana(cheia.total) / mb);
+    std::printf("  diálogo Qt puro com a mesma tabela de %d linhas, exibido e pintado (base de tela): mediana %6.2f ms\n",
+                cheia.linhas, puro);
+    std::printf("  revisão de 300 itens / diálogo Qt puro:       %.2fx (alvo <= 1,5x); %.2f ms %s um quadro (16 ms)\n",
+                mediana(cheia.total) / puro, mediana(cheia.total), mediana(cheia.total) <= 16 ? "dentro de" : "ACIMA de");
+    std::printf("  revisão de 300 itens / instrução pura:        %.2fx\n", mediana(cheia.total) / mb);
     std::printf("  o que os 300 itens acrescentam / base:        %.2fx\n",
                 (mediana(cheia.total) - mediana(vazia.total)) / mb);
     std::printf("  instrução e leitura da revisão / base:        %.2fx\n\n", mediana(cheia.leitura) / mb);
@@ -217,14 +257,18 @@ int main(int argc, char *argv[])
             db.transaction();
             QSqlQuery q(db);
             q.setForwardOnly(true);
+            executar(q, QStringLiteral("select codigo from r000001 where codigo = 20 for update"));
+            executar(q, QStringLiteral("select codigo from r000001 where codigo = 31 for update"));
             executar(q, QStringLiteral("insert into r000001 (codigo, data, hora) values (31, '2026-12-12', '21:30:05')"));
             QSqlQuery u(db);
-            u.prepare(QStringLiteral("update r000002 set cod_mesa = ?, complemento = ?, transf_mesa = ? where codigo = ?"));
+            u.prepare(QStringLiteral("update r000002 set cod_mesa = ?, complemento = ?, transf_mesa = ? "
+                                     "where codigo = ? and cod_mesa = ? and cancelado = 0"));
             for (qint64 c : chaves) {
                 u.bindValue(0, 31);
                 u.bindValue(1, QStringLiteral("Transf. da Mesa 020"));
                 u.bindValue(2, 20);
                 u.bindValue(3, c);
+                u.bindValue(4, 20);
                 if (!u.exec())
                     return 2;
             }

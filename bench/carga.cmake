@@ -6,3 +6,8 @@ target_include_directories(vuvavir_estacoes_carga PUBLIC ${CMAKE_CURRENT_LIST_DI
 
 add_executable(bench_estacoes ${CMAKE_CURRENT_LIST_DIR}/bench_estacoes.cpp)
 target_link_libraries(bench_estacoes PRIVATE vuvavir_estacoes_carga vuvavir_loja_bench)
+
+# The mixed run: 4 stations recording, cancelling and moving items on 6
+# shared tables.
+add_executable(bench_misto ${CMAKE_CURRENT_LIST_DIR}/bench_misto.cpp)
+target_link_libraries(bench_misto PRIVATE vuvavir_estacoes_carga vuvavir_loja_bench)

@@ -1,6 +1,7 @@
 #include "estacoes_carga.h"
 
 #include "cabecalho_mesa.h"
+#include "consumo_store.h"
 #include "consulta.h"
 #include "endereco_banco.h"
 #include "erros.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -184,20 +186,15 @@ private:
             return {mesa, ChegadaMesa::Selecionada, c->codFuncionario};
         if (m_plano.antesDeAbrir)
             m_plano.antesDeAbrir(m_rel.estacao, mesa);
-        try {
-            m_modulo.Conexao.executar([mesa, agora = m_relogio.agora(), funcionario = m_rel.codFuncionario](ConexaoBanco &c) {
-                MesasStore(c).abrirEm(mesa, agora, funcionario);
-                c.commit();
-            });
+        const bool aberta = m_modulo.Conexao.executar([mesa, agora = m_relogio.agora(), funcionario = m_rel.codFuncionario](ConexaoBanco &c) {
+            return MesasStore(c).abrirSeLivreEmTransacao(mesa, agora, funcionario);
+        });
+        if (aberta)
             return {mesa, ChegadaMesa::Aberta, m_rel.codFuncionario};
-        } catch (const ErroBanco &e) {
-            if (!e.chaveDuplicada())
-                throw;
-            const std::optional<CabecalhoMesa> c = cabecalho(mesa);
-            if (!c)
-                throw;
-            return {mesa, ChegadaMesa::AbertaEmOutra, c->codFuncionario};
-        }
+        const std::optional<CabecalhoMesa> c = cabecalho(mesa);
+        if (!c)
+            throw ErroVuvavir(QStringLiteral("mesa %1 aberta e encerrada em outra estação").arg(mesa));
+        return {mesa, ChegadaMesa::AbertaEmOutra, c->codFuncionario};
     }
 
     std::optional<CabecalhoMesa> cabecalho(int mesa)
@@ -307,7 +304,238 @@ void rodarEstacao(const PlanoCarga &plano, int indice, int itens, const QString 
     }
 }
 
+// One station of the mixed run.
+class EstacaoMista
+{
+public:
+    EstacaoMista(const PlanoMisto &plano, int indice, TfrmModulo &modulo, ServicoImpressao &impressao, RelatorioMisto &relatorio)
+        : m_plano(plano), m_modulo(modulo), m_gravacao(modulo, impressao, Relogio()), m_rel(relatorio),
+          m_aleatorio(plano.semente * 7919u + quint32(indice)), m_funcionario(atendenteDaEstacao(indice + 1))
+    {
+    }
+
+    void rodar(Instante fim)
+    {
+        try {
+            while (std::chrono::steady_clock::now() < fim) {
+                const int sorteio = int(m_aleatorio.bounded(10));
+                if (sorteio < 5)
+                    gravar();
+                else if (sorteio < 6)
+                    cancelar();
+                else
+                    transferir();
+            }
+        } catch (const std::exception &e) {
+            m_rel.erro = QString::fromUtf8(e.what());
+        }
+    }
+
+private:
+    CanalBanco &loja() { return m_modulo.Conexao; }
+    int mesaAleatoria() { return 1 + int(m_aleatorio.bounded(m_plano.mesas)); }
+
+    // The order-pad command: an open number is selected as it is, a free
+    // one opened for the station's attendant.
+    void chegar(int mesa)
+    {
+        if (loja().executar([mesa](ConexaoBanco &c) { return lerCabecalhoMesa(c, mesa); }))
+            return;
+        const bool aberta = loja().executar([mesa, agora = QDateTime::currentDateTime(), funcionario = m_funcionario](ConexaoBanco &c) {
+            return MesasStore(c).abrirSeLivreEmTransacao(mesa, agora, funcionario);
+        });
+        m_rel.aberturas += aberta ? 1 : 0;
+    }
+
+    void gravar()
+    {
+        const int mesa = mesaAleatoria();
+        chegar(mesa);
+        const ProdutoCarga &p = kProdutos[m_aleatorio.bounded(kNumProdutos)];
+        ItemNovo item;
+        item.codMesa = mesa;
+        item.codProduto = QString::fromLatin1(p.codigo);
+        item.qtde = 1 + int(m_aleatorio.bounded(3));
+        item.unitario = p.preco;
+        item.total = item.qtde * p.preco;
+        item.produto = QStringLiteral("M%1-%2 %3").arg(m_rel.estacao).arg(m_rel.gravados.size()).arg(QString::fromUtf8(p.nome));
+        try {
+            const QVariant codigo = m_gravacao.gravar(item);
+            m_rel.gravados.append({codigo.toLongLong(), item.total, mesa});
+            ++m_rel.gravacoes;
+        } catch (const ErroBanco &) {
+            throw;
+        } catch (const ErroVuvavir &) {
+            ++m_rel.recusados; // closed by another station after our look: nothing written
+        }
+    }
+
+    // The review a station has open: read when it opens, then acted on
+    // as it is (other stations change the table meanwhile), the way the
+    // window keeps its grid between actions.
+    void revisar(bool abrirOutra)
+    {
+        if (abrirOutra || m_mesaRevisao == 0) {
+            m_mesaRevisao = mesaAleatoria();
+            m_lista = itens(m_mesaRevisao);
+        }
+    }
+
+    QList<ItemConsumo> itens(int mesa)
+    {
+        return loja().executar([mesa](ConexaoBanco &c) { return ConsumoStore(c).itens(mesa); });
+    }
+
+    // Up to three of the listed live items, marked at random; or every one
+    // ("Marcar Todos").
+    QList<qint64> marcar()
+    {
+        QList<qint64> vivos;
+        for (const ItemConsumo &i : std::as_const(m_lista)) {
+            if (i.cancelado == 0)
+                vivos.append(i.codigo);
+        }
+        if (m_aleatorio.bounded(4) == 0)
+            return vivos;
+        QList<qint64> marcados;
+        const int quantos = std::min(int(vivos.size()), 1 + int(m_aleatorio.bounded(3)));
+        for (int k = 0; k < quantos; ++k)
+            marcados.append(vivos.takeAt(m_aleatorio.bounded(int(vivos.size()))));
+        return marcados;
+    }
+
+    double totalListado(qint64 codigo) const
+    {
+        for (const ItemConsumo &i : m_lista) {
+            if (i.codigo == codigo)
+                return i.total;
+        }
+        return 0;
+    }
+
+    void cancelar()
+    {
+        revisar(m_aleatorio.bounded(3) == 0);
+        const QList<qint64> marcados = marcar();
+        if (marcados.isEmpty())
+            return;
+        const QList<qint64> feitos =
+            loja().executar([mesa = m_mesaRevisao, marcados](ConexaoBanco &c) { return ConsumoStore(c).cancelar(mesa, marcados); });
+        for (qint64 codigo : feitos)
+            m_rel.cancelados.append({codigo, totalListado(codigo), m_mesaRevisao});
+        ++m_rel.cancelamentos;
+        if (feitos.size() < marcados.size()) {
+            // Some had changed at another station: the review reads the table again.
+            m_rel.jaMudados += int(marcados.size() - feitos.size());
+            m_lista = itens(m_mesaRevisao);
+            return;
+        }
+        for (ItemConsumo &i : m_lista) {
+            if (feitos.contains(i.codigo))
+                i.cancelado = 1;
+        }
+    }
+
+    void transferir()
+    {
+        revisar(m_aleatorio.bounded(3) == 0);
+        const QList<qint64> marcados = marcar();
+        if (marcados.isEmpty())
+            return;
+        const int origem = m_mesaRevisao;
+        int destino = mesaAleatoria();
+        if (destino == origem)
+            destino = origem % m_plano.mesas + 1;
+        const Transferencia pedido{origem, destino, marcados, QDateTime::currentDateTime()};
+        const ResultadoTransferencia r = loja().executar([pedido](ConexaoBanco &c) { return ConsumoStore(c).transferir(pedido); });
+        m_rel.movidos += int(r.movidos.size());
+        m_rel.jaMudados += int(marcados.size() - r.movidos.size());
+        m_rel.aberturas += r.destinoAberto ? 1 : 0;
+        m_rel.encerradas += r.origemEncerrada ? 1 : 0;
+        ++m_rel.transferencias;
+        m_lista = r.restantes;
+        if (r.origemEncerrada)
+            m_mesaRevisao = 0; // the review closes with its table
+    }
+
+    const PlanoMisto &m_plano;
+    TfrmModulo &m_modulo;
+    GravacaoConsumo m_gravacao;
+    RelatorioMisto &m_rel;
+    QRandomGenerator m_aleatorio;
+    QString m_funcionario;
+    int m_mesaRevisao = 0;
+    QList<ItemConsumo> m_lista;
+};
+
+void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, const QString &pasta, Largada &largada,
+                       RelatorioMisto &rel)
+{
+    bool largou = false;
+    try {
+        OpcoesBanco opcoes;
+        opcoes.pdv = configDeEndereco(QStringLiteral("sqlite:") + pdv);
+        opcoes.loja = plano.loja;
+        TfrmModulo modulo(opcoes);
+        modulo.DataModuleCreate();
+        ServicoImpressao impressao(QStringLiteral("pdf:") + pasta, ServicoImpressao::Escritor(imprimirNoDestino));
+        EstacaoMista estacao(plano, indice, modulo, impressao, rel);
+        modulo.Conexao.executar([](ConexaoBanco &) {}); // opens it
+        largou = true;
+        largada.pronta();
+        estacao.rodar(largada.inicio + std::chrono::milliseconds(qint64(plano.segundos * 1000)));
+    } catch (const std::exception &e) {
+        rel.erro = QString::fromUtf8(e.what());
+        if (!largou)
+            largada.pronta();
+    }
+}
+
 } // namespace
+
+int ResultadoMisto::operacoes() const
+{
+    int n = 0;
+    for (const RelatorioMisto &e : estacoes)
+        n += e.gravacoes + e.cancelamentos + e.transferencias;
+    return n;
+}
+
+ResultadoMisto executarMisto(const PlanoMisto &plano)
+{
+    ConexaoBanco primeira(nomeUnico("misto_loja"));
+    primeira.config() = plano.loja;
+    primeira.abrir();
+
+    ResultadoMisto resultado;
+    QStringList pdvs, pastas;
+    for (int i = 0; i < plano.estacoes; ++i) {
+        RelatorioMisto rel;
+        rel.estacao = i + 1;
+        const QDir pasta(QDir(plano.pasta).filePath(QStringLiteral("misto_%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
+        QDir().mkpath(pasta.path());
+        pastas.append(pasta.filePath(QStringLiteral("caixa")));
+        pdvs.append(pasta.filePath(QStringLiteral("pdv.db")));
+        prepararPdv(pdvs.last(), pasta.filePath(QStringLiteral("cozinha")));
+        resultado.estacoes.append(rel);
+    }
+    Largada largada(plano.estacoes);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < plano.estacoes; ++i) {
+        RelatorioMisto *rel = &resultado.estacoes[i];
+        const QString pdv = pdvs.at(i), pasta = pastas.at(i);
+        threads.emplace_back(QThread::create([&plano, i, pdv, pasta, &largada, rel] { rodarEstacaoMista(plano, i, pdv, pasta, largada, *rel); }));
+        threads.back()->setObjectName(QStringLiteral("misto_%1").arg(i + 1));
+        threads.back()->start();
+    }
+    largada.prontas.wait();
+    largada.inicio = std::chrono::steady_clock::now();
+    largada.sinal.count_down();
+    for (const auto &t : threads)
+        t->wait();
+    resultado.nsDuracao = nsEntre(largada.inicio, std::chrono::steady_clock::now());
+    return resultado;
+}
 
 int ResultadoCarga::itens() const
 {

@@ -122,3 +122,49 @@ ResultadoCarga executarCarga(const PlanoCarga &plano);
 
 // Nearest-rank percentile (p in 0..1); 0 for no values.
 double percentil(QList<double> valores, double p);
+
+// The mixed run: a few stations on a few shared tables, each one, until
+// the time is up, recording items, cancelling and moving random live items
+// between the tables, through the store code of the windows (the recording
+// of "Gravar", the review's cancellation and transfer, the order-pad
+// opening). Nothing printed: what is measured is the store.
+struct PlanoMisto
+{
+    ConfigConexao loja; // the store, its tables created (prepararLoja)
+    QString pasta;      // each station keeps its point-of-sale database in pasta/misto_NN
+    int estacoes = 4;
+    int mesas = 6;      // numbers 1 to mesas
+    double segundos = 20;
+    quint32 semente = 1;
+};
+
+// An item a station recorded or cancelled, with its total.
+struct ItemMisto
+{
+    qint64 codigo = 0;
+    double total = 0;
+    int mesa = 0; // the table it was recorded or cancelled on
+};
+
+struct RelatorioMisto
+{
+    int estacao = 0;
+    QString erro; // not empty: the station stopped there
+    QList<ItemMisto> gravados;
+    QList<ItemMisto> cancelados; // as the store said it cancelled them
+    int gravacoes = 0, cancelamentos = 0, transferencias = 0; // operations done
+    int movidos = 0;    // items moved
+    int recusados = 0;  // recordings refused: the number was closed meanwhile
+    int jaMudados = 0;  // marked items another station had cancelled or moved first
+    int aberturas = 0;  // numbers this station opened (order pad or transfer)
+    int encerradas = 0; // sources its transfers closed
+};
+
+struct ResultadoMisto
+{
+    QList<RelatorioMisto> estacoes;
+    qint64 nsDuracao = 0;
+    int operacoes() const;
+};
+
+ResultadoMisto executarMisto(const PlanoMisto &plano);

@@ -11,3 +11,7 @@ set_tests_properties(tst_estacoes_firebird PROPERTIES ENVIRONMENT "QT_QPA_PLATFO
 
 # Several stations' print workers on one pdf: folder.
 vuvavir_teste(tst_pasta_pdf_estacoes LIBS vuvavir_reports)
+
+# Stations recording, cancelling and moving items on six shared tables of a
+# MariaDB store without a unique key on r000001 (the mixed run, bounded).
+vuvavir_teste(tst_estacoes_misto LIBS vuvavir_app vuvavir_testes_bancos vuvavir_estacoes_carga)

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -101,7 +102,14 @@ int estacao()
         return QCoreApplication::exec();
     }
     reenvio.iniciar(200);
+    bool gravando = false;
     QObject::connect(&relogio, &QTimer::timeout, [&] {
+        // One item at a time, as a waiter's "Gravar": the store is waited
+        // for in an event loop where this timer goes on ticking.
+        if (gravando)
+            return;
+        gravando = true;
+        const auto livre = qScopeGuard([&] { gravando = false; });
         // Retries that are due go at once (the pauses are for real kitchens).
         reenvio.tentarVencidos(QDateTime::currentDateTimeUtc().addSecs(3600));
         const QString item = nomeDoItem(proximo++);
@@ -150,6 +158,8 @@ private Q_SLOTS:
         auto pdv = BancoTeste::criar(Motor::SQLite, BaseEsquema::Pdv, &motivo);
         auto loja = BancoTeste::criar(Motor::SQLite, BaseEsquema::Loja, &motivo);
         QVERIFY2(pdv && loja, qPrintable(motivo));
+        // The station records on an open table (items for a closed one are refused).
+        loja->exec(QStringLiteral("insert into r000001 (codigo, data, hora, cod_funcionario) values (7, '2026-12-12', '20:00:00', '000001')"));
         ImpressoraFalsa impressora;
         pdv->exec(QStringLiteral("insert into parametros (QT_MESA, HABILITA_IMP_COZ, IMPRESSORA_COZINHA_PORTA) values (40, 0, ?)"),
                   {impressora.nome()});
@@ -254,6 +264,14 @@ private Q_SLOTS:
                     break;
                 }
                 if (duracao.elapsed() >= 15000 && viva) {
+                    // Time is up: the station says what its last item became
+                    // (a folder block may have just ended), then it goes.
+                    QElapsedTimer fim;
+                    fim.start();
+                    while (fim.elapsed() < 200) {
+                        estacao.waitForReadyRead(20);
+                        lerLinhas(estacao);
+                    }
                     ::kill(static_cast<pid_t>(estacao.processId()), SIGKILL);
                     QVERIFY(estacao.waitForFinished(5000));
                     lerLinhas(estacao);

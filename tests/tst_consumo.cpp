@@ -331,16 +331,19 @@ private slots:
         QCOMPARE(d.grid_consumo->verticalHeader()->defaultSectionSize(), 20);
 
         // The rows: the item's own name, the formats, every row unmarked;
-        // the item without catalogue row is not listed.
-        QCOMPARE(d.modelo()->linhas(), 4);
+        // the item whose product left the catalogue is listed too, by the
+        // name stored with it.
+        QCOMPARE(d.modelo()->linhas(), 5);
+        QCOMPARE(d.modelo()->index(4, ModeloConsumo::ColProduto).data().toString(), QStringLiteral("PORÇÃO AVULSA"));
+        QCOMPARE(d.modelo()->index(4, ModeloConsumo::ColCodigo).data().toString(), QStringLiteral("999999"));
         const auto celula = [&](int r, int c) { return d.modelo()->index(r, c).data().toString(); };
         QCOMPARE(celula(Cafe, ModeloConsumo::ColProduto), QStringLiteral("CAFÉ C/ LEITE (PROMO)"));
         QCOMPARE(celula(Cafe, ModeloConsumo::ColCodigo), QStringLiteral("000012"));
         QCOMPARE(celula(Picanha, ModeloConsumo::ColQuantidade), QStringLiteral("0,500"));
         QCOMPARE(celula(Picanha, ModeloConsumo::ColPreco), QStringLiteral("149,900"));
         QCOMPARE(celula(Picanha, ModeloConsumo::ColTotal), QStringLiteral("74,95"));
-        QCOMPARE(colunaCancelado(d), (QList<int>{0, 0, 0, 1}));
-        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false}));
+        QCOMPARE(colunaCancelado(d), (QList<int>{0, 0, 0, 1, 0}));
+        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false, false}));
 
         // Shown: the grid has the keyboard and the first row is selected.
         QCOMPARE(QApplication::focusWidget(), d.grid_consumo);
@@ -362,23 +365,23 @@ private slots:
         TfrmMesa_consumo &d = abrir();
         // Space toggles the selected row; other keys do nothing to the marks.
         marcar(d, {Chopp});
-        QCOMPARE(marcas(d), (QList<bool>{false, true, false, false}));
+        QCOMPARE(marcas(d), (QList<bool>{false, true, false, false, false}));
         QTest::keyClick(d.grid_consumo, Qt::Key_A);
         QTest::keyClick(d.grid_consumo, Qt::Key_Space);
-        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false}));
+        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false, false}));
         // A click in the check box ticks it.
         const QRect caixa = d.grid_consumo->visualRect(d.modelo()->index(Picanha, ModeloConsumo::ColX));
         QTest::mouseClick(d.grid_consumo->viewport(), Qt::LeftButton, {}, caixa.center());
-        QCOMPARE(marcas(d), (QList<bool>{false, false, true, false}));
+        QCOMPARE(marcas(d), (QList<bool>{false, false, true, false, false}));
         // F2 ticks every row, cancelled ones included; F3 unticks them all.
         QTest::keyClick(&d, Qt::Key_F2);
-        QCOMPARE(marcas(d), (QList<bool>{true, true, true, true}));
+        QCOMPARE(marcas(d), (QList<bool>{true, true, true, true, true}));
         QTest::keyClick(&d, Qt::Key_F3);
-        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false}));
+        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false, false}));
         QTest::mouseClick(d.bt_marcar, Qt::LeftButton);
-        QCOMPARE(marcas(d), (QList<bool>{true, true, true, true}));
+        QCOMPARE(marcas(d), (QList<bool>{true, true, true, true, true}));
         QTest::mouseClick(d.bt_desmarcar, Qt::LeftButton);
-        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false}));
+        QCOMPARE(marcas(d), (QList<bool>{false, false, false, false, false}));
         QVERIFY(Mensagens::Teste::registro().isEmpty());
     }
 
@@ -391,17 +394,17 @@ private slots:
         QTest::addColumn<QList<int>>("cancelados"); // column 8 and the rows afterwards
         QTest::addColumn<double>("valor");
         QTest::addColumn<QList<bool>>("marcasDepois");
-        const QList<bool> nenhuma{false, false, false, false};
-        QTest::newRow("nada marcado") << "1234" << QList<int>{} << int(QMessageBox::Yes) << true << QList<int>{0, 0, 0, 1} << 139.65
+        const QList<bool> nenhuma{false, false, false, false, false};
+        QTest::newRow("nada marcado") << "1234" << QList<int>{} << int(QMessageBox::Yes) << true << QList<int>{0, 0, 0, 1, 0} << 139.65
                                       << nenhuma;
         QTest::newRow("marcar todos, cancelado inclusive")
-            << "1234" << QList<int>{-1} << int(QMessageBox::Yes) << true << QList<int>{1, 1, 1, 1} << 20.0 << nenhuma;
-        QTest::newRow("um item") << "1234" << QList<int>{Chopp} << int(QMessageBox::Yes) << true << QList<int>{0, 1, 0, 1} << 109.95
+            << "1234" << QList<int>{-1} << int(QMessageBox::Yes) << true << QList<int>{1, 1, 1, 1, 1} << 0.0 << nenhuma;
+        QTest::newRow("um item") << "1234" << QList<int>{Chopp} << int(QMessageBox::Yes) << true << QList<int>{0, 1, 0, 1, 0} << 109.95
                                  << nenhuma;
-        QTest::newRow("Não na confirmação") << "1234" << QList<int>{Cafe} << int(QMessageBox::No) << true << QList<int>{0, 0, 0, 1}
-                                            << 139.65 << QList<bool>{true, false, false, false};
-        QTest::newRow("Sair na senha") << "" << QList<int>{Cafe} << int(QMessageBox::Yes) << false << QList<int>{0, 0, 0, 1} << 139.65
-                                       << QList<bool>{true, false, false, false};
+        QTest::newRow("Não na confirmação") << "1234" << QList<int>{Cafe} << int(QMessageBox::No) << true << QList<int>{0, 0, 0, 1, 0}
+                                            << 139.65 << QList<bool>{true, false, false, false, false};
+        QTest::newRow("Sair na senha") << "" << QList<int>{Cafe} << int(QMessageBox::Yes) << false << QList<int>{0, 0, 0, 1, 0} << 139.65
+                                       << QList<bool>{true, false, false, false, false};
     }
     void cancelamento()
     {
@@ -433,8 +436,7 @@ private slots:
             QCOMPARE(msgs[0].botoes, QMessageBox::Yes | QMessageBox::No);
         }
         QCOMPARE(colunaCancelado(d), cancelados);
-        QCOMPARE(canceladoNoBanco(7).mid(0, 4), cancelados);
-        QCOMPARE(canceladoNoBanco(7).value(4), 0); // not listed, never touched
+        QCOMPARE(canceladoNoBanco(7), cancelados);
         QCOMPARE(d.valorAtual(), valor);
         QCOMPARE(m_totais, qFuzzyCompare(valor, 139.65) ? QList<double>{} : QList<double>{valor});
         QCOMPARE(marcas(d), marcasDepois);
@@ -442,6 +444,88 @@ private slots:
         QVERIFY(d.isVisible());
         for (int r = 0; r < cancelados.size(); ++r)
             QCOMPARE(d.modelo()->index(r, ModeloConsumo::ColTotal).data(Qt::ForegroundRole).isValid(), cancelados[r] == 1);
+    }
+
+    void mudadosEmOutraEstacao_data()
+    {
+        QTest::addColumn<bool>("transferir"); // to table 9; otherwise cancel
+        QTest::addColumn<QString>("outraEstacao"); // what another station did after the review was read
+        QTest::addColumn<QList<int>>("marcar");
+        QTest::addColumn<QStringList>("depois"); // every item: product, table, cancelado
+        QTest::addColumn<double>("valor");
+        const auto l = [](const char *texto) { return QString::fromUtf8(texto).split(QLatin1Char('|')); };
+        const QString moveuCafe = QStringLiteral("update r000002 set cod_mesa = 12 where produto = 'CAFÉ C/ LEITE (PROMO)'");
+        QTest::newRow("cancelar o que foi para a mesa 12")
+            << false << moveuCafe << QList<int>{Cafe, Chopp}
+            << l("CAFÉ C/ LEITE (PROMO) 12 0|CHOPP 300ML 7 1|PICANHA 7 0|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 74.95 + 20;
+        QTest::newRow("cancelar o já cancelado")
+            << false << QStringLiteral("update r000002 set cancelado = 1 where produto = 'CHOPP 300ML'") << QList<int>{Cafe, Chopp}
+            << l("CAFÉ C/ LEITE (PROMO) 7 1|CHOPP 300ML 7 1|PICANHA 7 0|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 74.95 + 20;
+        QTest::newRow("transferir o que foi para a mesa 12")
+            << true << moveuCafe << QList<int>{Cafe, Picanha}
+            << l("CAFÉ C/ LEITE (PROMO) 12 0|CHOPP 300ML 7 0|PICANHA 9 0|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 29.7 + 20;
+        QTest::newRow("transferir o já cancelado")
+            << true << QStringLiteral("update r000002 set cancelado = 1 where produto = 'PICANHA'") << QList<int>{Cafe, Picanha}
+            << l("CAFÉ C/ LEITE (PROMO) 9 0|CHOPP 300ML 7 0|PICANHA 7 1|CHOPP CANCELADO 7 1|PORÇÃO AVULSA 7 0")
+            << 29.7 + 20;
+    }
+    // The review's list was read before another station changed one of the
+    // marked items: only the items still live on this table are touched,
+    // the operator is told, the list is read again and the rest is done.
+    void mudadosEmOutraEstacao()
+    {
+        QFETCH(bool, transferir);
+        QFETCH(QString, outraEstacao);
+        QFETCH(QList<int>, marcar);
+        QFETCH(QStringList, depois);
+        QFETCH(double, valor);
+        semear(*m_loja, *m_pdv);
+        TfrmMesa_consumo &d = abrir();
+        this->marcar(d, marcar);
+        m_loja->exec(outraEstacao);
+        DirigirModal m;
+        if (transferir) {
+            responderDestino(m, QStringLiteral("9"));
+            QTest::mouseClick(d.bt_transf, Qt::LeftButton);
+        } else {
+            Mensagens::Teste::responder(QMessageBox::Yes);
+            responderSenha(m, QStringLiteral("1234"));
+            QTest::mouseClick(d.bt_cancel, Qt::LeftButton);
+        }
+        QVERIFY2(m.ok(), qPrintable(m.falha()));
+
+        QStringList visto;
+        Consulta q(loja(), QStringLiteral("select produto, cod_mesa, cancelado from r000002 order by codigo"));
+        q.executar();
+        while (q.proxima())
+            visto << QStringLiteral("%1 %2 %3").arg(q.valor(0).toString()).arg(q.valor(1).toInt()).arg(q.valor(2).toInt());
+        QCOMPARE(visto.mid(0, 5), depois);
+        QStringList mensagens;
+        for (const Mensagens::Registro &r : Mensagens::Teste::registro())
+            mensagens << r.titulo + QLatin1Char(':') + r.texto;
+        QVERIFY2(mensagens.contains(QStringLiteral("Atenção:1 item(ns) já tinha(m) sido cancelado(s) ou transferido(s) em outra estação.")),
+                 qPrintable(mensagens.join(QLatin1Char('|'))));
+        if (transferir)
+            QCOMPARE(mensagens.last(), QStringLiteral("Aviso:Transferência feita com sucesso!"));
+        // The list shows the table as it is now, unmarked; "Valor Atual"
+        // is what it lists as live.
+        QStringList listados;
+        for (int r = 0; r < d.modelo()->linhas(); ++r) {
+            listados << QStringLiteral("%1 7 %2").arg(d.modelo()->item(r).produto).arg(d.modelo()->item(r).cancelado);
+            QVERIFY(!d.modelo()->marcado(r));
+        }
+        QStringList naMesa7;
+        for (const QString &l : depois) {
+            if (l.contains(QStringLiteral(" 7 ")))
+                naMesa7 << l;
+        }
+        QCOMPARE(listados, naMesa7);
+        QCOMPARE(d.valorAtual(), valor);
+        QCOMPARE(m_totais.value(m_totais.size() - 1), valor);
+        QVERIFY(d.isVisible());
     }
 
     void umaSenhaPorCancelamento()
@@ -574,10 +658,10 @@ private slots:
         QCOMPARE(msgs[0].texto, QStringLiteral("Transferência feita com sucesso!"));
         QCOMPARE(msgs[0].icone, QMessageBox::Question);
         // The list is read again, unmarked; Valor Atual loses what moved.
-        QCOMPARE(d.modelo()->linhas(), 2);
+        QCOMPARE(d.modelo()->linhas(), 3);
         QCOMPARE(d.modelo()->item(0).produto, QStringLiteral("CHOPP 300ML"));
-        QCOMPARE(marcas(d), (QList<bool>{false, false}));
-        QCOMPARE(colunaCancelado(d), (QList<int>{0, 1}));
+        QCOMPARE(marcas(d), (QList<bool>{false, false, false}));
+        QCOMPARE(colunaCancelado(d), (QList<int>{0, 1, 0}));
         QCOMPARE(d.valorAtual(), 139.65 - 15 - 74.95);
         QCOMPARE(m_totais, QList<double>{139.65 - 15 - 74.95});
         QVERIFY(aberta(7));
@@ -594,7 +678,7 @@ private slots:
         QTest::addColumn<bool>("destinoAberto"); // table 9, or the free 12
         QTest::newRow("sem cancelado: a origem é encerrada") << false << false << true;
         QTest::newRow("com cancelado: a origem fica") << true << false << false;
-        QTest::newRow("item sem catálogo fica, a origem é encerrada") << false << true << false;
+        QTest::newRow("item fora do catálogo vai junto, a origem é encerrada") << false << true << false;
     }
     void transferirTudo()
     {
@@ -610,8 +694,10 @@ private slots:
         QVERIFY2(m.ok(), qPrintable(m.falha()));
 
         const int destino = destinoAberto ? 9 : 12;
-        QCOMPARE(produtosDaMesa(destino),
-                 (QStringList{QStringLiteral("CAFÉ C/ LEITE (PROMO)"), QStringLiteral("CHOPP 300ML"), QStringLiteral("PICANHA")}));
+        QStringList movidos{QStringLiteral("CAFÉ C/ LEITE (PROMO)"), QStringLiteral("CHOPP 300ML"), QStringLiteral("PICANHA")};
+        if (comSemCatalogo)
+            movidos << QStringLiteral("PORÇÃO AVULSA"); // listed, so moved like any other
+        QCOMPARE(produtosDaMesa(destino), movidos);
         QStringList mensagens;
         for (const Mensagens::Registro &r : Mensagens::Teste::registro())
             mensagens << r.titulo + QLatin1Char(':') + r.texto;
@@ -633,11 +719,11 @@ private slots:
             QCOMPARE(m_desmarcou, 1);
             QVERIFY(!d.isVisible());
             QCOMPARE(d.result(), int(QDialog::Accepted));
-            // Not listed, so not moved: it stays under the old number.
-            QCOMPARE(produtosDaMesa(7), comSemCatalogo ? QStringList{QStringLiteral("PORÇÃO AVULSA")} : QStringList{});
+            // Nothing is left under the closed number.
+            QVERIFY(produtosDaMesa(7).isEmpty());
         }
         QVERIFY(aberta(destino));
-        QCOMPARE(d.valorAtual(), (comSemCatalogo ? 20.0 : 0.0));
+        QCOMPARE(d.valorAtual(), 0.0);
     }
 
     void soCanceladosMarcados()
@@ -655,7 +741,7 @@ private slots:
         QVERIFY(produtosDaMesa(12).isEmpty());
         QCOMPARE(Mensagens::Teste::registro().size(), 1);
         QCOMPARE(Mensagens::Teste::registro()[0].texto, QStringLiteral("Transferência feita com sucesso!"));
-        QCOMPARE(d.modelo()->linhas(), 4);
+        QCOMPARE(d.modelo()->linhas(), 5);
         QCOMPARE(d.valorAtual(), 139.65);
         QVERIFY(m_totais.isEmpty());
     }
@@ -704,7 +790,7 @@ private slots:
         }
         QVERIFY(!aberta(12));
         QCOMPARE(produtosDaMesa(7).size(), 5);
-        QCOMPARE(marcas(d), (QList<bool>{marcado, false, false, false}));
+        QCOMPARE(marcas(d), (QList<bool>{marcado, false, false, false, false}));
         QCOMPARE(d.valorAtual(), 139.65);
         QVERIFY(!m_valores.confirmado);
     }
@@ -776,8 +862,8 @@ private slots:
         QCOMPARE(canceladoNoBanco(7), (QList<int>{0, 0, 0, 1, 0}));
         QCOMPARE(produtosDaMesa(7).size(), 5);
         QVERIFY(!aberta(12));
-        QCOMPARE(colunaCancelado(d), (QList<int>{0, 0, 0, 1}));
-        QCOMPARE(marcas(d), (QList<bool>{true, true, true, false}));
+        QCOMPARE(colunaCancelado(d), (QList<int>{0, 0, 0, 1, 0}));
+        QCOMPARE(marcas(d), (QList<bool>{true, true, true, false, false}));
         QCOMPARE(d.valorAtual(), 139.65);
         QVERIFY(m_totais.isEmpty());
         QVERIFY(!m_valores.autorizado);
@@ -849,7 +935,7 @@ private slots:
         const int resultado = TfrmMesa_consumo::executar(contexto(), nullptr);
         QVERIFY2(m.ok(), qPrintable(m.falha()));
         QCOMPARE(resultado, int(QDialog::Rejected));
-        QCOMPARE(visto, QStringLiteral("007 4 139,65 1"));
+        QCOMPARE(visto, QStringLiteral("007 5 139,65 1"));
     }
 
     void rotuloSemNumero_data()

@@ -8,12 +8,15 @@
 #include "apoio/semente.h"
 #include "botao_glow.h"
 #include "convencoes.h"
+#include "conversoes.h"
+#include "erros.h"
 #include "edit_numerico.h"
 #include "mapa_mesas.h"
 #include "mesa_consumo.h"
 #include "modelo_consumo.h"
 #include "senha.h"
 #include "transf_mesa.h"
+#include "vuvavir.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +82,50 @@ private slots:
         QCOMPARE(msgs.size(), 1);
         QCOMPARE(msgs[0].titulo, Mensagens::kTituloAplicacao);
         QCOMPARE(msgs[0].texto, QStringLiteral("'---' is not a valid integer value"));
+        QVERIFY(j.timer_mesa_aberta.isActive());
+    }
+
+    // F6 follows the enabled setting of "Consumo" itself, not of its
+    // panel: with nothing selected it shows the conversion error, as at
+    // start-up, instead of doing nothing.
+    void f6SemSelecao_data()
+    {
+        QTest::addColumn<int>("como"); // 0 a free table's click, 1 the pad dialog left with Esc
+        QTest::newRow("mesa livre clicada") << 0;
+        QTest::newRow("Vuvavir cancelado") << 1;
+    }
+    void f6SemSelecao()
+    {
+        QFETCH(int, como);
+        TfrmPrincipal &j = abrirMesa7();
+        if (como == 0) {
+            QTest::mouseClick(j.mapa().botao(5), Qt::LeftButton);
+        } else {
+            DirigirModal v;
+            v.quando<TfrmVuvavir>([](TfrmVuvavir *d) { d->reject(); });
+            QTest::keyClick(&j, Qt::Key_F5);
+            QVERIFY2(v.ok(), qPrintable(v.falha()));
+            j.activateWindow(); // the keyboard back to the window once the pad dialog is gone
+            QVERIFY(QTest::qWaitForWindowActive(&j));
+        }
+        QVERIFY(!j.pn_mesa->isEnabled());
+        QCOMPARE(j.lb_mesa->text(), QString());
+        QString esperado;
+        try {
+            textoParaInteiro(j.lb_mesa->text());
+        } catch (const ErroVuvavir &e) {
+            esperado = e.texto();
+        }
+        QVERIFY(!esperado.isEmpty());
+        DirigirModal m;
+        m.quando<TfrmMesa_consumo>([](TfrmMesa_consumo *d) { d->reject(); }, 300);
+        QTest::keyClick(&j, Qt::Key_F6);
+        QVERIFY(!m.ok()); // no review came up
+        const QList<Mensagens::Registro> msgs = Mensagens::Teste::registro();
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0].titulo, Mensagens::kTituloAplicacao);
+        QCOMPARE(msgs[0].texto, esperado);
+        QCOMPARE(msgs[0].icone, QMessageBox::Critical);
         QVERIFY(j.timer_mesa_aberta.isActive());
     }
 

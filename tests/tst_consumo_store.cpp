@@ -1,12 +1,15 @@
-// The consumption review's statements on every engine: the list it shows,
-// cancellations and transfers as one transaction each (a failure in the
-// middle undoes everything), the destination opened without attendant or
-// joined when open, the source closed when nothing listed is left, and the
+// The consumption review's statements on every engine: the list it shows
+// (items outside the catalogue too), cancellations and transfers as one
+// transaction each (a failure in the middle undoes everything) that touch
+// only items still live on the table, the destination opened without
+// attendant or joined when open (once, also without a unique key on
+// r000001), the source closed only when no item at all is left, and the
 // partial bill's lines.
 #include "apoio/bancos_teste.h"
 #include "apoio/semente.h"
 #include "consumo_store.h"
 #include "erros.h"
+#include "mesas_store.h"
 
 #include <QtTest>
 
@@ -70,6 +73,35 @@ bool aberta(BancoTeste &loja, int numero)
 
 // Makes every update of the item with this key fail, as a server refusing
 // the statement in the middle of a transaction would.
+// The point-of-sale system's own r000001 may have no unique key on codigo.
+void tirarChaveUnica(BancoTeste &loja)
+{
+    switch (loja.motor()) {
+    case Motor::SQLite:
+        loja.exec(QStringLiteral("create table r000001_sem_chave (codigo integer not null, data date, hora varchar(10), "
+                                 "cod_funcionario varchar(6))"));
+        loja.exec(QStringLiteral("insert into r000001_sem_chave select codigo, data, hora, cod_funcionario from r000001"));
+        loja.exec(QStringLiteral("drop table r000001"));
+        loja.exec(QStringLiteral("alter table r000001_sem_chave rename to r000001"));
+        break;
+    case Motor::MariaDB:
+        loja.exec(QStringLiteral("alter table r000001 drop primary key"));
+        break;
+    case Motor::Firebird: {
+        const QString chave = loja.valor(QStringLiteral("select trim(rdb$constraint_name) from rdb$relation_constraints "
+                                                        "where rdb$relation_name = 'R000001' and rdb$constraint_type = 'PRIMARY KEY'"))
+                                  .toString();
+        loja.exec(QStringLiteral("alter table r000001 drop constraint %1").arg(chave));
+        break;
+    }
+    }
+}
+
+int linhasDaMesa(BancoTeste &loja, int numero)
+{
+    return loja.valor(QStringLiteral("select count(*) from r000001 where codigo = ?"), {numero}).toInt();
+}
+
 void falharAoAtualizar(BancoTeste &loja, qint64 codigo)
 {
     const QString n = QString::number(codigo);
@@ -121,9 +153,9 @@ private slots:
     void listaDaRevisao()
     {
         const QList<ItemConsumo> itens = ConsumoStore(m_loja->conexao()).itens(7);
-        // Without the item whose product is not in the catalogue, nor the
-        // other table's; in key order, cancelled ones included.
-        QCOMPARE(codigos(itens), (QList<qint64>{1, 2, 3, 4}));
+        // Every item of the table, the one whose product left the catalogue
+        // too, not the other table's; in key order, cancelled ones included.
+        QCOMPARE(codigos(itens), (QList<qint64>{1, 2, 3, 4, 5}));
         const ItemConsumo &cafe = itens[0];
         QCOMPARE(cafe.codProduto, QStringLiteral("000012"));
         QCOMPARE(cafe.produto, QStringLiteral("CAFÉ C/ LEITE (PROMO)"));
@@ -132,6 +164,10 @@ private slots:
         QCOMPARE(cafe.total, 15.0);
         QCOMPARE(cafe.cancelado, 0);
         QCOMPARE(itens[3].cancelado, 1);
+        // Outside the catalogue: listed with the name stored with it.
+        QCOMPARE(itens[4].codProduto, QStringLiteral("999999"));
+        QCOMPARE(itens[4].produto, QStringLiteral("PORÇÃO AVULSA"));
+        QCOMPARE(itens[4].total, 20.0);
         QVERIFY(ConsumoStore(m_loja->conexao()).itens(8).isEmpty());
     }
 
@@ -139,27 +175,35 @@ private slots:
     {
         QTest::addColumn<QList<qint64>>("cancelar");
         QTest::addColumn<qint64>("falhaEm"); // 0: no failure
-        QTest::addColumn<QList<int>>("cancelados"); // cancelado of keys 1 to 5 afterwards
-        QTest::newRow("dois itens") << QList<qint64>{1, 3} << qint64(0) << QList<int>{1, 0, 1, 1, 0};
-        QTest::newRow("nenhum") << QList<qint64>{} << qint64(0) << QList<int>{0, 0, 0, 1, 0};
-        QTest::newRow("falha no segundo desfaz o primeiro") << QList<qint64>{1, 2, 3} << qint64(2) << QList<int>{0, 0, 0, 1, 0};
+        QTest::addColumn<QList<qint64>>("feitos"); // what the store says it cancelled
+        QTest::addColumn<QList<int>>("cancelados"); // cancelado of keys 1 to 6 afterwards
+        QTest::newRow("dois itens") << QList<qint64>{1, 3} << qint64(0) << QList<qint64>{1, 3} << QList<int>{1, 0, 1, 1, 0, 0};
+        QTest::newRow("nenhum") << QList<qint64>{} << qint64(0) << QList<qint64>{} << QList<int>{0, 0, 0, 1, 0, 0};
+        QTest::newRow("fora do catálogo") << QList<qint64>{5} << qint64(0) << QList<qint64>{5} << QList<int>{0, 0, 0, 1, 1, 0};
+        // The review still listed them: one already cancelled, one moved
+        // to table 9 by another station. Neither is touched.
+        QTest::newRow("já cancelado e já em outra mesa")
+            << QList<qint64>{2, 4, 6} << qint64(0) << QList<qint64>{2} << QList<int>{0, 1, 0, 1, 0, 0};
+        QTest::newRow("falha no segundo desfaz o primeiro")
+            << QList<qint64>{1, 2, 3} << qint64(2) << QList<qint64>{} << QList<int>{0, 0, 0, 1, 0, 0};
     }
     void cancelamento()
     {
         QFETCH(QList<qint64>, cancelar);
         QFETCH(qint64, falhaEm);
+        QFETCH(QList<qint64>, feitos);
         QFETCH(QList<int>, cancelados);
         if (falhaEm)
             falharAoAtualizar(*m_loja, falhaEm);
         try {
-            ConsumoStore(m_loja->conexao()).cancelar(cancelar);
+            QCOMPARE(ConsumoStore(m_loja->conexao()).cancelar(7, cancelar), feitos);
             QVERIFY(!falhaEm);
         } catch (const ErroBanco &e) {
             QVERIFY2(falhaEm, qPrintable(e.texto()));
             QVERIFY2(e.texto().contains(QStringLiteral("falha simulada")), qPrintable(e.texto()));
         }
         QVERIFY(!m_loja->conexao().emTransacao());
-        for (int codigo = 1; codigo <= 5; ++codigo)
+        for (int codigo = 1; codigo <= 6; ++codigo)
             QCOMPARE(linha(*m_loja, codigo).cancelado, cancelados[codigo - 1]);
     }
 
@@ -170,10 +214,14 @@ private slots:
         QTest::addColumn<bool>("destinoAberto");    // opened by this transfer
         QTest::addColumn<QList<qint64>>("restantes");
         QTest::addColumn<bool>("origemEncerrada");
-        QTest::newRow("mesa livre") << 12 << QList<qint64>{1, 3} << true << QList<qint64>{2, 4} << false;
-        QTest::newRow("mesa aberta") << 9 << QList<qint64>{2} << false << QList<qint64>{1, 3, 4} << false;
-        QTest::newRow("comanda acima de 116") << 118 << QList<qint64>{1} << true << QList<qint64>{2, 3, 4} << false;
-        QTest::newRow("só cancelados marcados: nada se move") << 12 << QList<qint64>{} << true << QList<qint64>{1, 2, 3, 4} << false;
+        QTest::addColumn<bool>("semChaveUnica"); // r000001 without a unique key on codigo
+        QTest::newRow("mesa livre") << 12 << QList<qint64>{1, 3} << true << QList<qint64>{2, 4, 5} << false << false;
+        QTest::newRow("mesa aberta") << 9 << QList<qint64>{2} << false << QList<qint64>{1, 3, 4, 5} << false << false;
+        QTest::newRow("mesa aberta, r000001 sem chave única") << 9 << QList<qint64>{2} << false << QList<qint64>{1, 3, 4, 5} << false << true;
+        QTest::newRow("mesa livre, r000001 sem chave única") << 12 << QList<qint64>{1} << true << QList<qint64>{2, 3, 4, 5} << false << true;
+        QTest::newRow("comanda acima de 116") << 118 << QList<qint64>{1} << true << QList<qint64>{2, 3, 4, 5} << false << false;
+        QTest::newRow("só cancelados marcados: nada se move") << 12 << QList<qint64>{} << true << QList<qint64>{1, 2, 3, 4, 5} << false << false;
+        QTest::newRow("fora do catálogo se move") << 9 << QList<qint64>{5} << false << QList<qint64>{1, 2, 3, 4} << false << false;
     }
     void transferencia()
     {
@@ -182,7 +230,13 @@ private slots:
         QFETCH(bool, destinoAberto);
         QFETCH(QList<qint64>, restantes);
         QFETCH(bool, origemEncerrada);
+        QFETCH(bool, semChaveUnica);
+        if (semChaveUnica)
+            tirarChaveUnica(*m_loja);
         const ResultadoTransferencia r = ConsumoStore(m_loja->conexao()).transferir({7, destino, mover, kMomento});
+        // Looked up before it is opened: never a second row.
+        QCOMPARE(linhasDaMesa(*m_loja, destino), 1);
+        QCOMPARE(r.movidos, mover);
         QCOMPARE(r.destinoAberto, destinoAberto);
         QCOMPARE(codigos(r.restantes), restantes);
         QCOMPARE(r.origemEncerrada, origemEncerrada);
@@ -215,17 +269,47 @@ private slots:
         QCOMPARE(m_loja->valor(QStringLiteral("select sum(total) from r000002")).toDouble(), 15 + 29.7 + 74.95 + 9.9 + 20 + 7.5);
     }
 
-    void ultimoItemFechaAOrigem()
+    void origemEncerradaSoSemItens_data()
     {
-        // Every listed item moves: the source is closed, and the item whose
-        // product is not in the catalogue stays under the old number.
-        m_loja->exec(QStringLiteral("update r000002 set cancelado = 0 where codigo = 4"));
-        const ResultadoTransferencia r = ConsumoStore(m_loja->conexao()).transferir({7, 9, {1, 2, 3, 4}, kMomento});
-        QVERIFY(r.restantes.isEmpty());
-        QVERIFY(r.origemEncerrada);
-        QVERIFY(!aberta(*m_loja, 7));
-        QCOMPARE(linha(*m_loja, 5).codMesa, 7);
-        QCOMPARE(codigos(ConsumoStore(m_loja->conexao()).itens(9)), (QList<qint64>{1, 2, 3, 4, 6}));
+        QTest::addColumn<QList<qint64>>("mover");
+        QTest::addColumn<QList<qint64>>("restantes");
+        QTest::newRow("fica o item fora do catálogo") << QList<qint64>{1, 2, 3, 4} << QList<qint64>{5};
+        QTest::newRow("fica um cancelado") << QList<qint64>{1, 2, 3, 5} << QList<qint64>{4};
+        QTest::newRow("não fica nada") << QList<qint64>{1, 2, 3, 4, 5} << QList<qint64>{};
+    }
+    // The source is closed only when no item at all is left under it: an
+    // item outside the catalogue or a cancelled one keeps it open (the next
+    // customer of that table would inherit them).
+    void origemEncerradaSoSemItens()
+    {
+        QFETCH(QList<qint64>, mover);
+        QFETCH(QList<qint64>, restantes);
+        if (!restantes.contains(4))
+            m_loja->exec(QStringLiteral("update r000002 set cancelado = 0 where codigo = 4"));
+        const ResultadoTransferencia r = ConsumoStore(m_loja->conexao()).transferir({7, 9, mover, kMomento});
+        QCOMPARE(codigos(r.restantes), restantes);
+        QCOMPARE(r.origemEncerrada, restantes.isEmpty());
+        QCOMPARE(aberta(*m_loja, 7), !restantes.isEmpty());
+        QCOMPARE(m_loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), restantes.size());
+    }
+
+    // Closing a table from the main window counts every item row under it.
+    void encerrarSeVazia_data()
+    {
+        QTest::addColumn<int>("mesa");
+        QTest::addColumn<bool>("encerrada");
+        QTest::newRow("mesa sem itens") << 12 << true;
+        QTest::newRow("só item fora do catálogo") << 7 << false;
+    }
+    void encerrarSeVazia()
+    {
+        QFETCH(int, mesa);
+        QFETCH(bool, encerrada);
+        Semente::mesaAberta(*m_loja, 12);
+        m_loja->exec(QStringLiteral("update r000002 set cod_mesa = 8 where codigo <> 5 and cod_mesa = 7"));
+        QCOMPARE(MesasStore(m_loja->conexao()).encerrarSeVazia(mesa), encerrada);
+        QVERIFY(!m_loja->conexao().emTransacao());
+        QCOMPARE(aberta(*m_loja, mesa), !encerrada);
     }
 
     void falhaNoMeioDaTransferencia_data()

@@ -699,6 +699,36 @@ private slots:
         QFile::remove(arquivo);
     }
 
+    // F10 follows the scale button's own setting: the quantity field gave
+    // it, and a free table's click (which disables the entry panel) does
+    // not take it away.
+    void f10SegueOProprioBotao()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        digitarProduto(j, QStringLiteral("40"));
+        QTest::mouseClick(j.mapa().botao(5), Qt::LeftButton); // a free table: nothing selected
+        QVERIFY(!j.pn_consumo->isEnabled());
+        QVERIFY(!j.bt_balanca->isEnabled()); // the trap: false with its panel
+        QTest::keyClick(&j, Qt::Key_F10);
+        QCOMPARE(Mensagens::Teste::registro().size(), 1);
+        QCOMPARE(Mensagens::Teste::registro().constFirst().texto, TfrmBalanca::kSemBalanca); // the scale was asked for
+    }
+
+    // Another station closed the table after it was selected here: the
+    // item is refused with a message instead of landing under a number
+    // that is no longer open.
+    void mesaEncerradaEmOutraEstacaoNaoGrava()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        t.loja->exec(QStringLiteral("delete from r000001 where codigo = 7"));
+        digitarProduto(j, QStringLiteral("12"));
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QCOMPARE(itens(), 0);
+        QCOMPARE(Mensagens::Teste::registro().size(), 1);
+        QVERIFY2(Mensagens::Teste::registro().constFirst().texto.contains(QStringLiteral("foi encerrada em outra estação")),
+                 qPrintable(Mensagens::Teste::registro().constFirst().texto));
+    }
+
     void semMesaNaoGrava()
     {
         TfrmPrincipal &j = t.abrir(t.ambiente());

@@ -145,7 +145,7 @@ private slots:
         QTest::addColumn<bool>("respostaPerdida");
         QTest::addColumn<int>("linhasNoBanco");
         QTest::addColumn<QString>("mensagem");
-        // The insert reached the server, its answer never came back.
+        // The commit reached the server, its answer never came back.
         QTest::newRow("silêncio depois do envio")
             << true << 1
             << "O banco da loja não respondeu a tempo. O item pode ter sido gravado: confira o consumo da mesa (F6) "
@@ -162,7 +162,7 @@ private slots:
         TfrmPrincipal &j = comProdutoNaLinha();
         QCOMPARE(j.ed_produto_nome->text(), QStringLiteral("CAFÉ COM LEITE"));
         if (respostaPerdida)
-            rede->silenciarVoltaAoVer(QStringLiteral("CAFÉ COM LEITE").toUtf8()); // the insert's values
+            rede->silenciarVoltaAoVer("commit"); // the item's transaction reached its end
         else
             rede->cortar();
         QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);

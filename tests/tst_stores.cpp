@@ -72,7 +72,9 @@ private slots:
         loja->exec(QStringLiteral("update r000002 set cancelado = 1 where codigo = ?"), {primeiro});
         QCOMPARE(itens.totalVivo(7), 3.5);  // cancelled left out, unknown product counted
         QCOMPARE(itens.totalVivo(8), 0.0);  // no items: 0, not null
-        QCOMPARE(itens.contarComProduto(7), 1); // the join leaves out the unknown product only
+        // Cancelled or not, in the catalogue or not: both rows are under 7.
+        QCOMPARE(itens.contar(7), 2);
+        QCOMPARE(itens.contar(8), 0);
     }
 
     // The kitchen's note goes to complemento in the same insert; an item

@@ -122,6 +122,15 @@ private slots:
         b->exec(QStringLiteral("kill %1").arg(sessao()));
         (Consulta(c, QStringLiteral("insert into r000001 (codigo) values (?)")) << 5).executar();
         QCOMPARE(contar(*b), 2);
+        // A session dropped before a transaction begins: nothing of it has
+        // run, so it begins on a new connection ("Gravar" after a night idle).
+        b->exec(QStringLiteral("kill %1").arg(sessao()));
+        {
+            Transacao tx(c);
+            (Consulta(c, QStringLiteral("insert into r000001 (codigo) values (?)")) << 6).executar();
+            tx.commit();
+        }
+        QCOMPARE(contar(*b), 3);
     }
 
     void indicadorDeEspera()

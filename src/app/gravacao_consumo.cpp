@@ -1,18 +1,29 @@
 #include "gravacao_consumo.h"
 
 #include "estoque_store.h"
+#include "mesas_store.h"
 #include "modulo.h"
 #include "parametros_store.h"
 #include "reenvio_pedidos.h"
+#include "repeticao.h"
 #include "servico_impressao.h"
 #include "ticket_cozinha.h"
 
 QVariant GravacaoConsumo::gravar(const ItemNovo &item)
 {
     return m_modulo.Conexao.executar([item](ConexaoBanco &c) {
-        const QVariant codigo = ItensStore(c).gravar(item);
-        c.commit();
-        return codigo;
+        return repetirEmConflito(c, [&] {
+            Transacao tx(c);
+            // The number stays open until the item is in: a number another
+            // station closed meanwhile would hold an item nobody sees or bills.
+            if (!MesasStore(c).travar(item.codMesa, MesasStore::Trava::Compartilhada))
+                throw ErroVuvavir(QStringLiteral("A Mesa/Vuvavir %1 foi encerrada em outra estação: o item não foi gravado.\n"
+                                                 "Selecione a mesa de novo.")
+                                      .arg(item.codMesa, 3, 10, QLatin1Char('0')));
+            const QVariant codigo = ItensStore(c).gravar(item);
+            tx.commit();
+            return codigo;
+        });
     });
 }
 

@@ -26,7 +26,8 @@ public:
 
     // Appends the item and commits; its key as the store assigned it
     // (invalid when the store does not say). Once this returns the item is
-    // recorded, whatever happens to its ticket.
+    // recorded, whatever happens to its ticket. A number that is no longer
+    // open (closed at another station) takes no item: ErroVuvavir says so.
     QVariant gravar(const ItemNovo &item);
 
     struct Ticket

@@ -69,9 +69,11 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
         connect(comando, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_vuvavirClick));
     connect(Vuvavir1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::bt_vuvavirClick));
     connect(bt_consumo, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_consumoClick));
-    // F6 only while "Consumo" can be pressed (a table is selected).
+    // F6 follows the enabled setting of "Consumo" itself, not of its panel
+    // (isEnabled() is false too while pn_mesa is disabled): with nothing
+    // selected it shows the conversion error, as at start-up.
     connect(Consumo1, &QAction::triggered, this, [this] {
-        if (bt_consumo->isEnabled())
+        if (habilitadoPorSi(bt_consumo))
             guardar(this, [this] { bt_consumoClick(); });
     });
     ligarLancamento();
@@ -340,15 +342,23 @@ void TfrmPrincipal::bt_cancelarClick()
     if (!m_valores.autorizado)
         return;
     const int n = mesaSelecionada();
-    if (m_modulo->Conexao.executar([n](ConexaoBanco &c) { return ItensStore(c).contarComProduto(n); }) > 0) {
+    const auto temConsumo = [this] {
         Mensagens::mostrar(this, QStringLiteral("Atenção"),
                            QStringLiteral("Esta mesa possue consumo!\nFaça o cancelamento dos itens e posteriormente emita o seu cupom fiscal!"),
                            QMessageBox::Critical);
+    };
+    if (m_modulo->Conexao.executar([n](ConexaoBanco &c) { return ItensStore(c).contar(n); }) > 0) {
+        temConsumo();
         return;
     }
     if (!Mensagens::confirmar(this, QStringLiteral("Atenção"), QStringLiteral("Confirma o cancelamento desta mesa?")))
         return;
-    m_modulo->Conexao.executar([n](ConexaoBanco &c) { MesasStore(c).excluir(n); });
+    // Counted again as it is closed: another station may have recorded on
+    // it while the question was open.
+    if (!m_modulo->Conexao.executar([n](ConexaoBanco &c) { return MesasStore(c).encerrarSeVazia(n); })) {
+        temConsumo();
+        return;
+    }
     desmarca();
     reconstruirMapa();
 }

@@ -38,19 +38,17 @@ void TfrmPrincipal::abrirComAtendente(const QString &numero)
     lb_data->setText(agora.date().toString(QStringLiteral("dd/MM/yyyy")));
     lb_hora->setText(MesasStore::textoHora(agora.time()));
     ed_total_vuvavir->setValor(0);
-    try {
-        m_modulo->Conexao.executar([n, agora, funcionario = m_valores.cod_funci](ConexaoBanco &c) {
-            MesasStore(c).abrirEm(n, agora, funcionario);
-            c.commit();
-        });
-    } catch (const ErroBanco &e) {
-        if (!e.chaveDuplicada())
-            throw;
+    // Looked up again and opened in one transaction: the store may have no
+    // unique key on the number.
+    const bool aberta = m_modulo->Conexao.executar([n, agora, funcionario = m_valores.cod_funci](ConexaoBanco &c) {
+        return MesasStore(c).abrirSeLivreEmTransacao(n, agora, funcionario);
+    });
+    if (!aberta) {
         // Another station opened it between our check and our row: it is
         // open, with that station's attendant; nothing is written twice.
         const std::optional<CabecalhoMesa> cabecalho = cabecalhoMesa(n);
         if (!cabecalho)
-            throw;
+            throw ErroVuvavir(QStringLiteral("A Mesa/Vuvavir %1 foi aberta e encerrada em outra estação neste instante.").arg(numero));
         mostrarCabecalho(numero, *cabecalho);
         Mensagens::mostrar(this, QStringLiteral("Aviso"),
                            QStringLiteral("A Mesa/Vuvavir %1 acabou de ser aberta em outra estação.\n"

@@ -67,9 +67,10 @@ void TfrmPrincipal::ligarLancamento()
     connect(C1, &QAction::triggered, this, guardado(this, &TfrmPrincipal::C1Click));
     connect(bt_gravar_consumo, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_gravar_consumoClick));
     connect(bt_balanca, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_balancaClick));
-    // F10 weighs only while "Balança" is enabled (the quantity was entered).
+    // F10 weighs only while "Balança" is enabled by its own setting (the
+    // quantity field got the focus), whatever its panel's.
     connect(Balana1, &QAction::triggered, this, [this] {
-        if (bt_balanca->isEnabled())
+        if (habilitadoPorSi(bt_balanca))
             guardar(this, [this] { bt_balancaClick(); });
     });
 }

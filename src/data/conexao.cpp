@@ -222,10 +222,19 @@ void ConexaoBanco::commit()
 
 void ConexaoBanco::iniciarTransacao()
 {
-    QSqlDatabase db = banco();
     const EsperaBanco::Escopo espera;
-    if (!db.transaction())
-        throw ErroBanco::doDriver(m_driverQt, db.lastError());
+    for (int tentativa = 1;; ++tentativa) {
+        QSqlDatabase db = banco();
+        if (db.transaction())
+            break;
+        const ErroBanco erro = ErroBanco::doDriver(m_driverQt, db.lastError());
+        if (!erro.conexaoPerdida() || tentativa > 1)
+            throw erro;
+        // Dropped while idle (the server's timeout, a restart): nothing of
+        // the transaction has run yet, so it begins on a new connection.
+        db = QSqlDatabase();
+        marcarPerdida();
+    }
     m_emTransacao = true;
 }
 

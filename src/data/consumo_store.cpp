@@ -5,17 +5,26 @@
 #include "conversoes.h"
 #include "erros.h"
 #include "mesas_store.h"
+#include "repeticao.h"
+
+#include <algorithm>
 
 namespace {
 
 // Columns read by position: a table of 300 items is listed on every review.
+// No join with the catalogue: an item whose product left it is still on
+// the table, in its total and on its bill.
 const QString kSelecaoItens = QStringLiteral(
-    "select r000002.codigo, r000002.cod_produto, r000002.produto, r000002.qtde, r000002.unitario, "
-    "r000002.total, r000002.complemento, r000002.cancelado "
-    "from r000002, c000025 "
-    "where r000002.cod_produto = c000025.codigo "
-    "and r000002.cod_mesa = ? "
-    "order by r000002.codigo");
+    "select codigo, cod_produto, produto, qtde, unitario, total, complemento, cancelado "
+    "from r000002 where cod_mesa = ? order by codigo");
+
+// The same order at every station: two of them holding the same rows wait
+// for each other instead of deadlocking.
+QList<qint64> ordenados(QList<qint64> codigos)
+{
+    std::sort(codigos.begin(), codigos.end());
+    return codigos;
+}
 
 } // namespace
 
@@ -39,15 +48,23 @@ QList<ItemConsumo> ConsumoStore::itens(int codMesa)
     return itens;
 }
 
-void ConsumoStore::cancelar(const QList<qint64> &codigos)
+QList<qint64> ConsumoStore::cancelar(int codMesa, const QList<qint64> &codigos)
 {
     if (codigos.isEmpty())
-        return;
-    Transacao tx(m_loja);
-    Consulta q(m_loja, QStringLiteral("update r000002 set cancelado = 1 where codigo = ?"));
-    for (qint64 codigo : codigos)
-        (q << codigo).executar();
-    tx.commit();
+        return {};
+    return repetirEmConflito(m_loja, [&] {
+        QList<qint64> feitos;
+        Transacao tx(m_loja);
+        // Only a row still as the review listed it: live, on this table.
+        Consulta q(m_loja, QStringLiteral("update r000002 set cancelado = 1 where codigo = ? and cod_mesa = ? and cancelado = 0"));
+        for (qint64 codigo : ordenados(codigos)) {
+            (q << codigo << codMesa).executar();
+            if (q.linhasAfetadas() > 0)
+                feitos.append(codigo);
+        }
+        tx.commit();
+        return feitos;
+    });
 }
 
 QString ConsumoStore::complementoTransferencia(int origem)
@@ -57,29 +74,38 @@ QString ConsumoStore::complementoTransferencia(int origem)
 
 ResultadoTransferencia ConsumoStore::transferir(const Transferencia &t)
 {
-    ResultadoTransferencia r;
-    Transacao tx(m_loja);
-    MesasStore mesas(m_loja);
-    // The key decides: a destination that is open, or that another station
-    // opens at this moment, refuses the row and the items simply join it.
-    try {
-        mesas.abrirEm(t.destino, t.momento, std::nullopt);
-        r.destinoAberto = true;
-    } catch (const ErroBanco &e) {
-        if (!e.chaveDuplicada())
-            throw;
-    }
-    Consulta mover(m_loja, QStringLiteral("update r000002 set cod_mesa = ?, complemento = ?, transf_mesa = ? where codigo = ?"));
-    const QString complemento = complementoTransferencia(t.origem);
-    for (qint64 codigo : t.itens)
-        (mover << t.destino << complemento << t.origem << codigo).executar();
-    r.restantes = itens(t.origem);
-    if (r.restantes.isEmpty()) {
-        mesas.excluir(t.origem);
-        r.origemEncerrada = true;
-    }
-    tx.commit();
-    return r;
+    return repetirEmConflito(m_loja, [&] {
+        ResultadoTransferencia r;
+        Transacao tx(m_loja);
+        MesasStore mesas(m_loja);
+        // Both numbers are held until the commit, the lower one first: no
+        // station records on, moves into or closes either meanwhile.
+        bool origemAberta = false;
+        if (t.origem < t.destino)
+            origemAberta = mesas.travar(t.origem, MesasStore::Trava::Exclusiva);
+        r.destinoAberto = mesas.abrirSeLivre(t.destino, t.momento, std::nullopt);
+        if (t.origem >= t.destino)
+            origemAberta = mesas.travar(t.origem, MesasStore::Trava::Exclusiva);
+        // Only a row still as the review listed it: live, on the source.
+        Consulta mover(m_loja, QStringLiteral("update r000002 set cod_mesa = ?, complemento = ?, transf_mesa = ? "
+                                              "where codigo = ? and cod_mesa = ? and cancelado = 0"));
+        const QString complemento = complementoTransferencia(t.origem);
+        for (qint64 codigo : ordenados(t.itens)) {
+            (mover << t.destino << complemento << t.origem << codigo << t.origem).executar();
+            if (mover.linhasAfetadas() > 0)
+                r.movidos.append(codigo);
+        }
+        // Closed only when nothing at all is left under the number: live or
+        // cancelled, in the catalogue or not.
+        r.restantes = itens(t.origem);
+        if (r.restantes.isEmpty()) {
+            if (origemAberta)
+                mesas.excluir(t.origem);
+            r.origemEncerrada = true;
+        }
+        tx.commit();
+        return r;
+    });
 }
 
 QList<ItemParcial> ConsumoStore::contaParcial(int codMesa)

@@ -7,8 +7,9 @@
 
 class ConexaoBanco;
 
-// One item of a table as the consumption review lists it (r000002 joined
-// with the catalogue; the name is the one stored with the item).
+// One item of a table as the consumption review lists it (the name is the
+// one stored with the item, whether its product is still in the catalogue
+// or not).
 struct ItemConsumo
 {
     qint64 codigo = 0; // the item's key
@@ -42,8 +43,9 @@ struct Transferencia
 struct ResultadoTransferencia
 {
     bool destinoAberto = false;     // the destination was opened by this transfer
+    QList<qint64> movidos;          // the items that moved: those still live on the source
     QList<ItemConsumo> restantes;   // the source's items after the move, as the review lists them
-    bool origemEncerrada = false;   // nothing listed was left: the source was closed
+    bool origemEncerrada = false;   // no item at all was left: the source was closed
 };
 
 // Every statement of the consumption review, its cancellations, transfers
@@ -53,18 +55,22 @@ class ConsumoStore
 public:
     explicit ConsumoStore(ConexaoBanco &loja) : m_loja(loja) {}
 
-    // The table's items whose product is in the catalogue, cancelled ones
-    // included, by key.
+    // Every item of the table, cancelled ones included, by key; also those
+    // whose product has left the catalogue, so that they can be cancelled
+    // or moved like any other.
     QList<ItemConsumo> itens(int codMesa);
 
-    // Marks the items cancelled, all of them or none (one transaction).
-    void cancelar(const QList<qint64> &codigos);
+    // One transaction: cancels those of the items that are still live on
+    // the table, and returns their keys. An item another station cancelled
+    // or moved away since the review listed it is left as it is.
+    QList<qint64> cancelar(int codMesa, const QList<qint64> &codigos);
 
     // One transaction: opens the destination without attendant unless it is
-    // open (also when another station opened it a moment ago), moves each
-    // item (cod_mesa, complemento "Transf. da Mesa 007", transf_mesa), lists
-    // the source again and closes it when nothing listed is left. A failure
-    // leaves everything as it was.
+    // open (looked up first; also when another station opened it a moment
+    // ago), moves those of the items that are still live on the source
+    // (cod_mesa, complemento "Transf. da Mesa 007", transf_mesa), closes
+    // the source when no item at all is left under it and lists it again.
+    // A failure leaves everything as it was.
     ResultadoTransferencia transferir(const Transferencia &t);
 
     // The partial bill's lines: the table's live items, catalogue or not,

@@ -27,6 +27,9 @@ ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
             return ErroBanco::Tipo::ChaveDuplicada;
         if (um({"2002", "2003", "2006", "2013", "2055", "1927", "4031"}))
             return ErroBanco::Tipo::ConexaoPerdida;
+        // ER_LOCK_DEADLOCK, ER_LOCK_WAIT_TIMEOUT
+        if (um({"1213", "1205"}))
+            return ErroBanco::Tipo::Conflito;
     } else if (driverQt == QLatin1String("QIBASE")) {
         // Qt gives the SQLCODE: -803 is a duplicate in a unique index or key;
         // -902 covers the lost network connections (and other fatal errors,
@@ -35,11 +38,17 @@ ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
             return ErroBanco::Tipo::ChaveDuplicada;
         if (um({"-902", "335544721", "335544726", "335544741"}))
             return ErroBanco::Tipo::ConexaoPerdida;
+        // -913: deadlock or update conflict with a concurrent transaction.
+        if (um({"-913", "335544336", "335544345"}))
+            return ErroBanco::Tipo::Conflito;
     } else if (driverQt == QLatin1String("QSQLITE")) {
         // SQLITE_CONSTRAINT_PRIMARYKEY, SQLITE_CONSTRAINT_UNIQUE (extended
         // codes) or the plain SQLITE_CONSTRAINT of older libraries.
         if (um({"1555", "2067"}))
             return ErroBanco::Tipo::ChaveDuplicada;
+        // SQLITE_BUSY, SQLITE_LOCKED
+        if (um({"5", "6"}))
+            return ErroBanco::Tipo::Conflito;
     } else if (driverQt == QLatin1String("QODBC")) {
         // SQL Server's own numbers, or the SQLSTATE ODBC reports.
         if (um({"2627", "2601", "23000"}))

@@ -30,7 +30,8 @@ public:
     enum class Tipo {
         Outro,
         ChaveDuplicada, // a row with that key exists already
-        ConexaoPerdida  // the connection to the server is gone
+        ConexaoPerdida, // the connection to the server is gone
+        Conflito        // another station's transaction held the rows: the engine undid ours, try it again
     };
 
     explicit ErroBanco(QString texto, Tipo tipo = Tipo::Outro, QString codigoNativo = {})
@@ -43,6 +44,7 @@ public:
     Tipo tipo() const { return m_tipo; }
     bool chaveDuplicada() const { return m_tipo == Tipo::ChaveDuplicada; }
     bool conexaoPerdida() const { return m_tipo == Tipo::ConexaoPerdida; }
+    bool conflito() const { return m_tipo == Tipo::Conflito; }
     const QString &codigoNativo() const { return m_codigoNativo; }
     // The statement may have reached the server before the connection went
     // (a write whose answer never came): its effect cannot be known.

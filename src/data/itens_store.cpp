@@ -13,10 +13,11 @@ double ItensStore::totalVivo(int codMesa)
     return q.proxima() ? q.real(QStringLiteral("soma")) : 0.0;
 }
 
-int ItensStore::contarComProduto(int codMesa)
+int ItensStore::contar(int codMesa)
 {
-    Consulta q(m_loja, QStringLiteral("select count(*) from r000002, c000025 "
-                                      "where r000002.cod_produto = c000025.codigo and r000002.cod_mesa = ?"));
+    // No join with the catalogue: an item whose product left it is still
+    // under the number.
+    Consulta q(m_loja, QStringLiteral("select count(*) from r000002 where cod_mesa = ?"));
     (q << codMesa).executar();
     return q.proxima() ? q.valor(0).toInt() : 0;
 }

@@ -31,9 +31,9 @@ public:
 
     // Sum of the table's live (not cancelled) items; 0 without any.
     double totalVivo(int codMesa);
-    // Item rows of the table, cancelled or not, whose product is in the
-    // catalogue.
-    int contarComProduto(int codMesa);
+    // Item rows of the table, cancelled or not, whether their product is
+    // in the catalogue or not.
+    int contar(int codMesa);
 
     // Appends the item (cancelado 0) and returns its key as the database
     // assigned it: invalid when the engine does not tell it (a key filled by

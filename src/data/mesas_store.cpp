@@ -1,6 +1,10 @@
 #include "mesas_store.h"
 
+#include "conexao.h"
 #include "consulta.h"
+#include "erros.h"
+#include "itens_store.h"
+#include "repeticao.h"
 
 QList<int> MesasStore::numerosAbertos()
 {
@@ -46,4 +50,51 @@ void MesasStore::excluir(int codigo)
 void MesasStore::abrirEm(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario)
 {
     abrir(codigo, momento.date(), textoHora(momento.time()), codFuncionario);
+}
+
+bool MesasStore::travar(int codigo, Trava trava)
+{
+    QString sql = QStringLiteral("select codigo from r000001 where codigo = ?");
+    if (m_loja.DriverID().compare(QLatin1String("MYSQL"), Qt::CaseInsensitive) == 0)
+        sql += trava == Trava::Exclusiva ? QStringLiteral(" for update") : QStringLiteral(" lock in share mode");
+    Consulta q(m_loja, sql);
+    (q << codigo).executar();
+    return q.proxima();
+}
+
+bool MesasStore::abrirSeLivre(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario)
+{
+    if (travar(codigo, Trava::Exclusiva))
+        return false;
+    try {
+        abrirEm(codigo, momento, codFuncionario);
+        return true;
+    } catch (const ErroBanco &e) {
+        if (!e.chaveDuplicada())
+            throw;
+        return false;
+    }
+}
+
+bool MesasStore::encerrarSeVazia(int codigo)
+{
+    return repetirEmConflito(m_loja, [&] {
+        Transacao tx(m_loja);
+        travar(codigo, Trava::Exclusiva);
+        if (ItensStore(m_loja).contar(codigo) > 0)
+            return false;
+        excluir(codigo);
+        tx.commit();
+        return true;
+    });
+}
+
+bool MesasStore::abrirSeLivreEmTransacao(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario)
+{
+    return repetirEmConflito(m_loja, [&] {
+        Transacao tx(m_loja);
+        const bool abriu = abrirSeLivre(codigo, momento, codFuncionario);
+        tx.commit();
+        return abriu;
+    });
 }

@@ -34,6 +34,28 @@ public:
     static QString textoHora(const QTime &hora) { return hora.toString(QStringLiteral("HH:mm:ss")); }
     void excluir(int codigo);
 
+    // Inside a transaction: whether the number is open. Where the engine
+    // holds rows for a transaction (MariaDB/MySQL), its row (or the place
+    // of a missing one) stays held until the commit: Exclusiva keeps every
+    // other station from opening, closing, moving into or recording on the
+    // number meanwhile, Compartilhada only from opening or closing it. The
+    // point-of-sale system's own r000001 may have no unique key on codigo,
+    // so this is what keeps a number from getting two rows.
+    enum class Trava { Exclusiva, Compartilhada };
+    bool travar(int codigo, Trava trava);
+    // Inside a transaction: opens the number unless it is open (looked up
+    // first, held as above); true when this call opened it. A row another
+    // station wrote at the same moment (the unique key refusing ours) counts
+    // as open.
+    bool abrirSeLivre(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario);
+    // The same as a transaction of its own, committed (the order-pad
+    // command's opening).
+    bool abrirSeLivreEmTransacao(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario);
+    // One transaction: closes the number if no item row at all is under
+    // it (held as above while counting, so that no station records on it
+    // in between); false when one is.
+    bool encerrarSeVazia(int codigo);
+
 private:
     ConexaoBanco &m_loja;
 };

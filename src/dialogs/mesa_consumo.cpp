@@ -387,21 +387,43 @@ void TfrmMesa_consumo::bt_cancelClick()
     if (!confirmarComNaoPadrao(this, QStringLiteral("Atenção"), QStringLiteral("Confirma o cancelamento do(s) item(s) selecionado(s)?")))
         return;
     const QList<qint64> codigos = m_modelo->marcadosVivos();
-    const double cancelado = m_modelo->totalMarcadosVivos();
+    QList<qint64> feitos;
     try {
-        m_ctx.loja.executar([codigos](ConexaoBanco &c) { ConsumoStore(c).cancelar(codigos); });
+        feitos = m_ctx.loja.executar([numero = m_numero, codigos](ConexaoBanco &c) { return ConsumoStore(c).cancelar(numero, codigos); });
     } catch (const ErroConexao &) {
         throw; // says itself whether anything may have been done
     } catch (const ErroVuvavir &e) {
         throw ErroVuvavir(QStringLiteral("O cancelamento não foi feito: nenhum item foi cancelado.\n") + e.texto());
     }
-    m_modelo->cancelarMarcados();
-    if (!codigos.isEmpty()) {
-        definirValorAtual(valorAtual() - cancelado);
-        if (m_ctx.valorAtualMudou)
-            m_ctx.valorAtualMudou(valorAtual());
+    const double cancelado = m_modelo->totalDe(feitos);
+    if (feitos.size() < codigos.size()) {
+        lerDeNovo(int(codigos.size() - feitos.size()));
+    } else {
+        m_modelo->cancelarMarcados();
+        if (!feitos.isEmpty())
+            mudarValorAtual(valorAtual() - cancelado);
     }
     grid_consumo->viewport()->update();
+}
+
+void TfrmMesa_consumo::mudarValorAtual(double valor)
+{
+    definirValorAtual(valor);
+    if (m_ctx.valorAtualMudou)
+        m_ctx.valorAtualMudou(valorAtual());
+}
+
+void TfrmMesa_consumo::lerDeNovo(int mudadosEmOutra, std::optional<QList<ItemConsumo>> itens)
+{
+    // The grid no longer showed the table as it is: it is read again, and
+    // "Valor Atual" becomes what it lists as live.
+    m_modelo->substituir(itens ? std::move(*itens)
+                               : m_ctx.loja.executar([numero = m_numero](ConexaoBanco &c) { return ConsumoStore(c).itens(numero); }));
+    selecionarPrimeira();
+    mudarValorAtual(m_modelo->totalVivo());
+    Mensagens::mostrar(this, QStringLiteral("Atenção"),
+                       QStringLiteral("%1 item(ns) já tinha(m) sido cancelado(s) ou transferido(s) em outra estação.").arg(mudadosEmOutra),
+                       QMessageBox::Warning);
 }
 
 void TfrmMesa_consumo::bt_transfClick()
@@ -426,7 +448,6 @@ void TfrmMesa_consumo::bt_transfClick()
         return;
     }
     const Transferencia pedido{m_numero, destino, m_modelo->marcadosVivos(), m_ctx.relogio.agora()};
-    const double movido = m_modelo->totalMarcadosVivos();
     ResultadoTransferencia feito;
     try {
         feito = m_ctx.loja.executar([pedido](ConexaoBanco &c) { return ConsumoStore(c).transferir(pedido); });
@@ -435,15 +456,16 @@ void TfrmMesa_consumo::bt_transfClick()
     } catch (const ErroVuvavir &e) {
         throw ErroVuvavir(QStringLiteral("A transferência não foi feita: nenhum item foi movido.\n") + e.texto());
     }
-    if (!pedido.itens.isEmpty()) {
-        definirValorAtual(valorAtual() - movido);
-        if (m_ctx.valorAtualMudou)
-            m_ctx.valorAtualMudou(valorAtual());
-    }
     if (destino > kLimiteBotoesMapa && m_ctx.colocarNoGrid)
         m_ctx.colocarNoGrid(destino);
-    m_modelo->substituir(feito.restantes);
-    selecionarPrimeira();
+    if (feito.movidos.size() < pedido.itens.size()) {
+        lerDeNovo(int(pedido.itens.size() - feito.movidos.size()), std::move(feito.restantes));
+    } else {
+        if (!feito.movidos.isEmpty())
+            mudarValorAtual(valorAtual() - m_modelo->totalDe(feito.movidos));
+        m_modelo->substituir(std::move(feito.restantes));
+        selecionarPrimeira();
+    }
     Mensagens::mostrar(this, QStringLiteral("Aviso"), QStringLiteral("Transferência feita com sucesso!"), QMessageBox::Question);
     if (feito.origemEncerrada) {
         Mensagens::mostrar(this, QStringLiteral("Atenção"), QStringLiteral("Mesa sem consumo!\nA mesma será encerrada!"),

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 class BotaoGlow;
 class CanalBanco;
@@ -108,6 +109,12 @@ private:
     void montarMenu();
     void selecionarPrimeira();
     void definirValorAtual(double valor);
+    // "Valor Atual" changed by an action: the window's panel follows.
+    void mudarValorAtual(double valor);
+    // Some of the marked items had been cancelled or moved at another
+    // station: the grid shows the table as it is now (itens, or read again)
+    // and the operator is told how many.
+    void lerDeNovo(int mudadosEmOutra, std::optional<QList<ItemConsumo>> itens = std::nullopt);
 
     ContextoConsumo m_ctx;
     int m_numero;

@@ -45,12 +45,22 @@ QList<qint64> ModeloConsumo::marcadosVivos() const
     return codigos;
 }
 
-double ModeloConsumo::totalMarcadosVivos() const
+double ModeloConsumo::totalDe(const QList<qint64> &codigos) const
 {
     double total = 0;
-    for (int r = 0; r < linhas(); ++r) {
-        if (m_marcas[r] && m_itens[r].cancelado == 0)
-            total += m_itens[r].total;
+    for (const ItemConsumo &i : m_itens) {
+        if (i.cancelado == 0 && codigos.contains(i.codigo))
+            total += i.total;
+    }
+    return total;
+}
+
+double ModeloConsumo::totalVivo() const
+{
+    double total = 0;
+    for (const ItemConsumo &i : m_itens) {
+        if (i.cancelado == 0)
+            total += i.total;
     }
     return total;
 }

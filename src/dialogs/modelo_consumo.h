@@ -45,7 +45,10 @@ public:
     // The marked rows that are still live: what a cancellation or a
     // transfer acts on.
     QList<qint64> marcadosVivos() const;
-    double totalMarcadosVivos() const;
+    // Sum of the totals of these items, of the live rows (what the review
+    // counts in "Valor Atual").
+    double totalDe(const QList<qint64> &codigos) const;
+    double totalVivo() const;
     // After a cancellation was recorded: the marked live rows become
     // cancelled and every mark is cleared.
     void cancelarMarcados();

@@ -100,3 +100,9 @@ void ocuparTela(QWidget *janela)
     if (tela)
         janela->setGeometry(tela->geometry());
 }
+
+bool habilitadoPorSi(const QWidget *widget)
+{
+    // Qt sets WA_ForceDisabled only on a widget disabled by its own setEnabled(false).
+    return !widget->testAttribute(Qt::WA_ForceDisabled);
+}

@@ -37,3 +37,7 @@ void iniciarRecursosJanelas();
 // Gives a top-level window the whole screen it is on, also where no window
 // manager maximises it (kiosk stations).
 void ocuparTela(QWidget *janela);
+
+// The widget's own enabled setting, whatever its parents': isEnabled() is
+// false too while a parent panel is disabled.
+bool habilitadoPorSi(const QWidget *widget);

@@ -65,9 +65,12 @@ private:
         }
         QWidget *modal = QApplication::activeModalWidget();
         // A window already handled may be the active one again for a while
-        // (a dialog whose action waits for the store after the next one closed).
-        if (modal && modal->isVisible() && !jaVisto(modal)) {
+        // (a dialog whose action waits for the store after the next one
+        // closed): it is taken only when the next step is for it.
+        const bool voltou = modal && jaVisto(modal) && !m_passos.constFirst().aceita(modal);
+        if (modal && modal->isVisible() && modal != m_ultimo && !voltou) {
             const Passo passo = m_passos.takeFirst();
+            m_ultimo = modal;
             m_vistos.append(modal);
             m_relogio.restart();
             if (!passo.aceita(modal)) {
@@ -123,6 +126,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_relogio;
     QList<Passo> m_passos;
+    QPointer<QWidget> m_ultimo;
     QList<QPointer<QWidget>> m_vistos; // windows a step acted on
     QString m_falha;
 };
