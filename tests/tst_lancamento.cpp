@@ -6,6 +6,7 @@
 #include "convencoes.h"
 #include "edit_numerico.h"
 #include "frm_balanca.h"
+#include "gravacao_consumo.h"
 #include "loc_produto.h"
 #include "mapa_mesas.h"
 #include "consulta.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -727,6 +729,33 @@ private slots:
         QCOMPARE(Mensagens::Teste::registro().size(), 1);
         QVERIFY2(Mensagens::Teste::registro().constFirst().texto.contains(QStringLiteral("foi encerrada em outra estação")),
                  qPrintable(Mensagens::Teste::registro().constFirst().texto));
+    }
+
+    // What must be settled before the item is stored (its ticket in the
+    // outbox) runs while the store works, and the commit waits for it: no
+    // other station sees the item before it returns, every one after.
+    void commitEsperaOTicket()
+    {
+        TfrmPrincipal &j = abrirMesa7();
+        ServicoImpressao impressao(QStringLiteral("pdf:") + pastaCozinha());
+        GravacaoConsumo gravacao(*j.frmModulo(), impressao, Relogio());
+        ItemNovo item;
+        item.codMesa = 7;
+        item.codProduto = QStringLiteral("000012");
+        item.qtde = 1;
+        item.unitario = item.total = 7.5;
+        item.produto = QStringLiteral("CAFÉ COM LEITE");
+        QList<int> vistosAntes;
+        gravacao.gravar(item, [&] {
+            // Long enough for a commit that did not wait to show.
+            QElapsedTimer relogio;
+            relogio.start();
+            while (relogio.elapsed() < 150)
+                vistosAntes << itens();
+        });
+        QVERIFY(!vistosAntes.isEmpty());
+        QCOMPARE(vistosAntes, QList<int>(vistosAntes.size(), 0));
+        QCOMPARE(itens(), 1);
     }
 
     void semMesaNaoGrava()

@@ -31,8 +31,8 @@ void configurarAplicacao(QApplication &app)
         QApplication::installTranslator(traducaoQt);
 
     ConvencoesJanela::instalar();
-    // Statements run on the interface thread; a slow store shows the wait
-    // cursor wherever the waiter is.
+    // While the interface thread waits for a slow store, the wait cursor
+    // shows wherever the waiter is.
     EsperaBanco::definirIndicador([](bool esperando) {
         if (QThread::currentThread() != qApp->thread())
             return;

@@ -9,9 +9,50 @@
 #include "servico_impressao.h"
 #include "ticket_cozinha.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Opened by the window's thread once the ticket is in the outbox; the
+// worker commits only after that, so a crash after the commit always finds
+// the ticket, while the outbox's disk writes overlap the store's round trips.
+class Portao
+{
+public:
+    void abrir()
+    {
+        {
+            const std::lock_guard trava(m_mutex);
+            m_aberto = true;
+        }
+        m_abriu.notify_all();
+    }
+    // False when nobody opened it in time (the caller is gone).
+    bool esperar(std::chrono::milliseconds limite)
+    {
+        std::unique_lock trava(m_mutex);
+        return m_abriu.wait_for(trava, limite, [this] { return m_aberto; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_abriu;
+    bool m_aberto = false;
+};
+
+} // namespace
+
 QVariant GravacaoConsumo::gravar(const ItemNovo &item)
 {
-    return m_modulo.Conexao.executar([item](ConexaoBanco &c) {
+    return gravar(item, {});
+}
+
+QVariant GravacaoConsumo::gravar(const ItemNovo &item, const std::function<void()> &antesDoCommit)
+{
+    auto portao = antesDoCommit ? std::make_shared<Portao>() : nullptr;
+    const auto trabalho = [item, portao](ConexaoBanco &c) {
         return repetirEmConflito(c, [&] {
             Transacao tx(c);
             // The number stays open until the item is in: a number another
@@ -21,9 +62,17 @@ QVariant GravacaoConsumo::gravar(const ItemNovo &item)
                                                  "Selecione a mesa de novo.")
                                       .arg(item.codMesa, 3, 10, QLatin1Char('0')));
             const QVariant codigo = ItensStore(c).gravar(item);
+            if (portao && !portao->esperar(std::chrono::seconds(TempoLimiteBanco::segundos())))
+                throw ErroVuvavir(QStringLiteral("O pedido da cozinha não ficou pronto a tempo: o item não foi gravado."));
             tx.commit();
             return codigo;
         });
+    };
+    if (!portao)
+        return m_modulo.Conexao.executar(trabalho);
+    return m_modulo.Conexao.executarEnquanto(trabalho, [&antesDoCommit, portao] {
+        antesDoCommit();
+        portao->abrir();
     });
 }
 
@@ -60,9 +109,10 @@ bool GravacaoConsumo::gravarComTicket(const QString &mesa, const ItemNovo &item,
     pedido.observacao = item.observacao;
     pedido.momento = ticket.documento.momento;
     pedido.documento = std::move(ticket.documento);
-    const bool guardado = reenvio.preparar(pedido, ticket.destino);
+    bool guardado = false;
     try {
-        gravar(item);
+        // The ticket goes to the outbox while the store takes the item.
+        gravar(item, [&] { guardado = reenvio.preparar(pedido, ticket.destino); });
     } catch (const ErroBanco &e) {
         if (e.incerto())
             reenvio.reter(pedido, guardado, QStringLiteral("o banco não confirmou o item: confira a mesa e reimprima ou descarte"));

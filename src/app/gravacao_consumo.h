@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class ReenvioPedidos;
 class TfrmModulo;
@@ -29,6 +30,9 @@ public:
     // recorded, whatever happens to its ticket. A number that is no longer
     // open (closed at another station) takes no item: ErroVuvavir says so.
     QVariant gravar(const ItemNovo &item);
+    // The same, with antesDoCommit run on the calling thread while the store
+    // works; the commit waits for it to return. It must not throw.
+    QVariant gravar(const ItemNovo &item, const std::function<void()> &antesDoCommit);
 
     struct Ticket
     {
@@ -42,8 +46,9 @@ public:
     Ticket prepararTicket(const QString &mesa, const ItemNovo &item);
 
     // The item with its kitchen ticket, in the order that loses neither:
-    // the ticket made and kept in the outbox, the item stored, then the
-    // ticket sent (retorno as ServicoImpressao::imprimir). Throws, with no
+    // the ticket made, kept in the outbox while the store takes the item,
+    // the item committed once the ticket is on disk, then the ticket sent
+    // (retorno as ServicoImpressao::imprimir). Throws, with no
     // ticket left, when the item was not stored. False when the outbox
     // could not keep the ticket: nothing sent, listed from memory.
     bool gravarComTicket(const QString &mesa, const ItemNovo &item, ReenvioPedidos &reenvio, QObject *contexto,

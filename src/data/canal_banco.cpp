@@ -8,9 +8,12 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace TempoLimiteBanco {
 namespace {
@@ -50,6 +53,7 @@ struct Chamada : std::enable_shared_from_this<Chamada>
     std::mutex mutex;
     std::condition_variable pronta;
     bool concluida = false;
+    std::atomic<bool> feita{false}; // concluida, readable without the mutex
     std::exception_ptr erro;
     bool falhouAoConectar = false;
     ConfigConexao config;
@@ -62,6 +66,7 @@ struct Chamada : std::enable_shared_from_this<Chamada>
             const std::lock_guard trava(mutex);
             concluida = true;
         }
+        feita.store(true, std::memory_order_release);
         pronta.notify_all();
         if (QCoreApplication *app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
@@ -147,14 +152,34 @@ void descartarEntradaPendente()
     app->removeEventFilter(&filtro);
 }
 
+constexpr std::chrono::microseconds kOlhando{200};
+constexpr std::chrono::milliseconds kEsperaCurta{3};
+
 // Waits for the worker's answer for at most ms. On the interface thread the
 // window goes on painting and answering the window system meanwhile; user
 // input stays queued.
 bool esperar(Chamada &chamada, int ms)
 {
+    const auto pronta = [&] { return chamada.concluida; };
     if (!naThreadDaJanela()) {
         std::unique_lock trava(chamada.mutex);
-        return chamada.pronta.wait_for(trava, std::chrono::milliseconds(ms), [&] { return chamada.concluida; });
+        return chamada.pronta.wait_for(trava, std::chrono::milliseconds(ms), pronta);
+    }
+    // Most answers come within a millisecond or two: those are waited for
+    // right here, unseen by the waiter (a fraction of a frame), without a
+    // nested loop and a cursor change on every call. The first moments are
+    // spent looking rather than sleeping: waking a sleeping thread costs
+    // about as much as a short statement.
+    const auto olharAte = std::chrono::steady_clock::now() + kOlhando;
+    do {
+        if (chamada.feita.load(std::memory_order_acquire))
+            return true;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < olharAte);
+    {
+        std::unique_lock trava(chamada.mutex);
+        if (chamada.pronta.wait_for(trava, std::min(kEsperaCurta, std::chrono::milliseconds(ms)), pronta))
+            return true;
     }
     const EsperaBanco::Escopo cursor;
     ++g_esperasNaJanela;
@@ -315,7 +340,7 @@ void CanalBanco::fechar()
     executarTrabalho([](ConexaoBanco &conexao) { conexao.fechar(); }, Modo::Cadeia);
 }
 
-void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs)
+void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, const std::function<void()> &enquanto)
 {
     if (!disponivel())
         lancarSemConexao(false, QStringLiteral("Sem conexão desde %1 (UTC).").arg(m_perdidaDesde.toString(Qt::ISODate)));
@@ -354,6 +379,8 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs)
         },
         Qt::QueuedConnection);
 
+    if (enquanto)
+        enquanto();
     const bool respondeu = esperar(*chamada, limiteMs > 0 ? limiteMs : TempoLimiteBanco::segundos() * 1000 + 250);
     if (!respondeu) {
         abandonarTrabalhador();

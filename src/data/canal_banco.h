@@ -55,6 +55,12 @@ public:
     // the caller's locals or widgets.
     template <typename F>
     auto executar(F trabalho) -> std::invoke_result_t<F &, ConexaoBanco &>;
+    // As executar, with enquanto run on the calling thread once the work is
+    // on its way to the worker and before the wait: what the caller does
+    // meanwhile overlaps the store's round trips. enquanto must not throw,
+    // and is not run when the call is refused at once (busy, out of reach).
+    template <typename F>
+    auto executarEnquanto(F trabalho, const std::function<void()> &enquanto) -> std::invoke_result_t<F &, ConexaoBanco &>;
 
     // Runs a fallback chain on the worker: each attempt from its own
     // settings, the first that opens stays. The error of the last attempt
@@ -94,7 +100,8 @@ Q_SIGNALS:
 private:
     using Trabalho = std::function<void(ConexaoBanco &)>;
     enum class Modo { Normal, Cadeia };
-    void executarTrabalho(Trabalho trabalho, Modo modo = Modo::Normal, int limiteMs = -1);
+    void executarTrabalho(Trabalho trabalho, Modo modo = Modo::Normal, int limiteMs = -1,
+                          const std::function<void()> &enquanto = {});
     std::shared_ptr<detalhe_canal::Trabalhador> trabalhador();
     void abandonarTrabalhador();
     void marcarPerdida();
@@ -117,13 +124,20 @@ private:
 template <typename F>
 auto CanalBanco::executar(F trabalho) -> std::invoke_result_t<F &, ConexaoBanco &>
 {
+    return executarEnquanto(std::move(trabalho), {});
+}
+
+template <typename F>
+auto CanalBanco::executarEnquanto(F trabalho, const std::function<void()> &enquanto) -> std::invoke_result_t<F &, ConexaoBanco &>
+{
     using R = std::invoke_result_t<F &, ConexaoBanco &>;
     if constexpr (std::is_void_v<R>) {
-        executarTrabalho([trabalho = std::move(trabalho)](ConexaoBanco &c) mutable { trabalho(c); });
+        executarTrabalho([trabalho = std::move(trabalho)](ConexaoBanco &c) mutable { trabalho(c); }, Modo::Normal, -1, enquanto);
     } else {
         // On the heap: a worker left behind may still write it.
         auto saida = std::make_shared<std::optional<R>>();
-        executarTrabalho([trabalho = std::move(trabalho), saida](ConexaoBanco &c) mutable { saida->emplace(trabalho(c)); });
+        executarTrabalho([trabalho = std::move(trabalho), saida](ConexaoBanco &c) mutable { saida->emplace(trabalho(c)); },
+                         Modo::Normal, -1, enquanto);
         return std::move(**saida);
     }
 }
