@@ -41,11 +41,14 @@ _listens() {
     [[ -n "$inode" ]] && find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
 }
 
-# Print a port in 20000-59999 on which nothing listens, avoiding the ports given.
+# Print a port in 20000-32767 on which nothing listens, avoiding the ports
+# given. Below Linux's ephemeral range (32768-60999): a port chosen there can
+# be taken meanwhile as the local end of some outgoing connection (the tests
+# open thousands), and the server then never listens.
 _free_port() {
     local p i
     for ((i = 0; i < 200; i++)); do
-        p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+        p=$((20000 + RANDOM % 12768))
         [[ " $* " == *" $p "* ]] && continue
         _port_open "$p" || { echo "$p"; return 0; }
     done
