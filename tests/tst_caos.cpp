@@ -7,6 +7,7 @@
 // "REIMPRESSÃO", and nothing the station called printed was not.
 // TST_CAOS_SEMENTE=N repeats a run.
 #include "apoio/bancos_teste.h"
+#include "apoio/loja_que_cai.h"
 #include "endereco_banco.h"
 #include "escpos.h"
 #include "gravacao_consumo.h"
@@ -21,7 +22,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,7 +30,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -38,29 +37,6 @@ const QByteArray kReimpressao = EscPos::paraCp860(QStringLiteral("REIMPRESSÃO")
 const QByteArray kCorte("\x1dV\x42\x00", 4);
 
 QString nomeDoItem(int n) { return QStringLiteral("ITEM %1").arg(n, 6, 10, QLatin1Char('0')); }
-
-// The station's store drops right after some commits: from then on every
-// statement of its connections is refused, until its next item.
-std::atomic<bool> g_armado{false};
-std::atomic<bool> g_caiu{false};
-int autorizar(void *, int, const char *, const char *, const char *, const char *) { return g_caiu ? SQLITE_DENY : SQLITE_OK; }
-int aoCommit(void *)
-{
-    if (g_armado)
-        g_caiu = true;
-    return 0;
-}
-QSqlDatabase abrirQueCai(const ConfigConexao &c, const QString &nome)
-{
-    QSqlDatabase db = abrirConexaoQt(c, nome);
-    const QVariant h = db.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-        sqlite3 *banco = *static_cast<sqlite3 *const *>(h.constData());
-        sqlite3_set_authorizer(banco, autorizar, nullptr);
-        sqlite3_commit_hook(banco, aoCommit, nullptr);
-    }
-    return db;
-}
 
 void dizer(const char *o_que, const QString &item)
 {
@@ -79,7 +55,7 @@ int estacao()
     OpcoesBanco opcoes;
     opcoes.pdv = configDeEndereco(QStringLiteral("sqlite:") + qEnvironmentVariable("TST_CAOS_PDV"));
     opcoes.loja = configDeEndereco(QStringLiteral("sqlite:") + qEnvironmentVariable("TST_CAOS_LOJA"));
-    TfrmModulo modulo(opcoes, abrirQueCai);
+    TfrmModulo modulo(opcoes, LojaQueCai::abrir);
     modulo.DataModuleCreate();
     ServicoImpressao servico(QString(), [](const DocumentoImpresso &d, const DestinoImpressao &destino) {
         PrazosEscPos p;
@@ -113,8 +89,8 @@ int estacao()
         // Retries that are due go at once (the pauses are for real kitchens).
         reenvio.tentarVencidos(QDateTime::currentDateTimeUtc().addSecs(3600));
         const QString item = nomeDoItem(proximo++);
-        g_caiu = false;
-        g_armado = sorte.bounded(4) == 0;
+        // The store drops right after one commit in four.
+        LojaQueCai::armar(sorte.bounded(4) == 0);
         ItemNovo novo;
         novo.codMesa = 7;
         novo.codProduto = QStringLiteral("000001");

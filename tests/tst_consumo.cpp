@@ -106,6 +106,23 @@ void responderDestino(DirigirModal &d, const QString &digitado, int tecla = Qt::
     });
 }
 
+// Moves the ticked rows to destino, or cancels them (Yes to the question,
+// the supervisor's password), answering every window; what went wrong with
+// the windows, or empty.
+QString transferirOuCancelar(TfrmMesa_consumo &d, bool transferir, const QString &destino)
+{
+    DirigirModal m;
+    if (transferir) {
+        responderDestino(m, destino);
+        QTest::mouseClick(d.bt_transf, Qt::LeftButton);
+    } else {
+        Mensagens::Teste::responder(QMessageBox::Yes);
+        responderSenha(m, QStringLiteral("1234"));
+        QTest::mouseClick(d.bt_cancel, Qt::LeftButton);
+    }
+    return m.ok() ? QString() : m.falha();
+}
+
 // The modal windows an action opened over aberta, when none was expected:
 // closed and counted.
 struct SemModal
@@ -486,16 +503,8 @@ private slots:
         TfrmMesa_consumo &d = abrir();
         this->marcar(d, marcar);
         m_loja->exec(outraEstacao);
-        DirigirModal m;
-        if (transferir) {
-            responderDestino(m, QStringLiteral("9"));
-            QTest::mouseClick(d.bt_transf, Qt::LeftButton);
-        } else {
-            Mensagens::Teste::responder(QMessageBox::Yes);
-            responderSenha(m, QStringLiteral("1234"));
-            QTest::mouseClick(d.bt_cancel, Qt::LeftButton);
-        }
-        QVERIFY2(m.ok(), qPrintable(m.falha()));
+        const QString falha = transferirOuCancelar(d, transferir, QStringLiteral("9"));
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
 
         QStringList visto;
         Consulta q(loja(), QStringLiteral("select produto, cod_mesa, cancelado from r000002 order by codigo"));
@@ -841,16 +850,8 @@ private slots:
                                         "end if; end").arg(segundo));
         TfrmMesa_consumo &d = abrir();
         marcar(d, {Cafe, Chopp, Picanha});
-        DirigirModal m;
-        if (transferir) {
-            responderDestino(m, QStringLiteral("12"));
-            QTest::mouseClick(d.bt_transf, Qt::LeftButton);
-        } else {
-            Mensagens::Teste::responder(QMessageBox::Yes);
-            responderSenha(m, QStringLiteral("1234"));
-            QTest::mouseClick(d.bt_cancel, Qt::LeftButton);
-        }
-        QVERIFY2(m.ok(), qPrintable(m.falha()));
+        const QString falha = transferirOuCancelar(d, transferir, QStringLiteral("12"));
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
 
         // Told, in the standard error box, that nothing was done.
         const QList<Mensagens::Registro> msgs = Mensagens::Teste::registro();

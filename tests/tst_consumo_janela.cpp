@@ -38,6 +38,22 @@ class TstConsumoJanela : public QObject
         return j;
     }
 
+    // F6 with no table selected: the conversion error in the standard error
+    // box, no review, the refresh running again.
+    void f6MostraErroDeConversao(TfrmPrincipal &j, const QString &esperado)
+    {
+        DirigirModal m;
+        m.quando<TfrmMesa_consumo>([](TfrmMesa_consumo *d) { d->reject(); }, 300);
+        QTest::keyClick(&j, Qt::Key_F6);
+        QVERIFY(!m.ok()); // no review came up
+        const QList<Mensagens::Registro> msgs = Mensagens::Teste::registro();
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0].titulo, Mensagens::kTituloAplicacao);
+        QCOMPARE(msgs[0].texto, esperado);
+        QCOMPARE(msgs[0].icone, QMessageBox::Critical);
+        QVERIFY(j.timer_mesa_aberta.isActive());
+    }
+
 private slots:
     void initTestCase_data()
     {
@@ -74,15 +90,7 @@ private slots:
         // running again.
         TfrmPrincipal &j = t.abrir(t.ambiente());
         QCOMPARE(j.lb_mesa->text(), QStringLiteral("---"));
-        DirigirModal m;
-        m.quando<TfrmMesa_consumo>([](TfrmMesa_consumo *d) { d->reject(); }, 300);
-        QTest::keyClick(&j, Qt::Key_F6);
-        QVERIFY(!m.ok()); // no review came up
-        const QList<Mensagens::Registro> msgs = Mensagens::Teste::registro();
-        QCOMPARE(msgs.size(), 1);
-        QCOMPARE(msgs[0].titulo, Mensagens::kTituloAplicacao);
-        QCOMPARE(msgs[0].texto, QStringLiteral("'---' is not a valid integer value"));
-        QVERIFY(j.timer_mesa_aberta.isActive());
+        f6MostraErroDeConversao(j, QStringLiteral("'---' is not a valid integer value"));
     }
 
     // F6 follows the enabled setting of "Consumo" itself, not of its
@@ -117,16 +125,7 @@ private slots:
             esperado = e.texto();
         }
         QVERIFY(!esperado.isEmpty());
-        DirigirModal m;
-        m.quando<TfrmMesa_consumo>([](TfrmMesa_consumo *d) { d->reject(); }, 300);
-        QTest::keyClick(&j, Qt::Key_F6);
-        QVERIFY(!m.ok()); // no review came up
-        const QList<Mensagens::Registro> msgs = Mensagens::Teste::registro();
-        QCOMPARE(msgs.size(), 1);
-        QCOMPARE(msgs[0].titulo, Mensagens::kTituloAplicacao);
-        QCOMPARE(msgs[0].texto, esperado);
-        QCOMPARE(msgs[0].icone, QMessageBox::Critical);
-        QVERIFY(j.timer_mesa_aberta.isActive());
+        f6MostraErroDeConversao(j, esperado);
     }
 
     void abrePorF6EBotao_data()

@@ -3,6 +3,7 @@
 // "Reimprimir" and "Descartar", printed once when the printer is back, and
 // still there after the program restarts.
 #include "apoio/janela_teste.h"
+#include "apoio/loja_que_cai.h"
 #include "apoio/modal.h"
 #include "aviso_pendentes.h"
 #include "botao_glow.h"
@@ -16,47 +17,10 @@
 
 #include <QDir>
 #include <QLineEdit>
-#include <QSqlDriver>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QtTest>
-
-#include <sqlite3.h>
-
-namespace {
-
-// A store that drops right after the commit of the next item: from the
-// moment that commit is made, every statement of the window's connections
-// is refused, as with a server gone.
-std::atomic<bool> g_armado{false};
-std::atomic<bool> g_caiu{false};
-
-int autorizar(void *, int, const char *, const char *, const char *, const char *)
-{
-    return g_caiu ? SQLITE_DENY : SQLITE_OK;
-}
-
-int aoCommit(void *)
-{
-    if (g_armado)
-        g_caiu = true;
-    return 0; // the commit goes through
-}
-
-QSqlDatabase abrirQueCai(const ConfigConexao &c, const QString &nome)
-{
-    QSqlDatabase db = abrirConexaoQt(c, nome);
-    const QVariant h = db.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-        sqlite3 *banco = *static_cast<sqlite3 *const *>(h.constData());
-        sqlite3_set_authorizer(banco, autorizar, nullptr);
-        sqlite3_commit_hook(banco, aoCommit, nullptr);
-    }
-    return db;
-}
-
-} // namespace
 
 class TstPendentesJanela : public QObject
 {
@@ -223,17 +187,16 @@ private Q_SLOTS:
     void lojaCaiDepoisDoCommit()
     {
         AmbientePrincipal a = t.ambiente();
-        a.abridor = abrirQueCai;
+        a.abridor = LojaQueCai::abrir;
         TfrmPrincipal &j = t.abrir(a);
         QTest::mouseClick(j.mapa().botao(7), Qt::LeftButton);
         j.ed_produto_codigo->setFocus();
         j.ed_produto_codigo->setText(QStringLiteral("30"));
         QTest::keyClick(j.ed_produto_codigo, Qt::Key_Return);
-        g_armado = true;
+        LojaQueCai::armar(true);
         QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
-        const bool caiu = g_caiu;
-        g_armado = false;
-        g_caiu = false;
+        const bool caiu = LojaQueCai::caiu();
+        LojaQueCai::armar(false);
         QVERIFY(caiu);
         QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where produto = ?"), {QStringLiteral("PÃO D'ÁGUA")}).toInt(), 1);
         QTRY_COMPARE(impressos(QStringLiteral("PÃO D'ÁGUA")), 1);

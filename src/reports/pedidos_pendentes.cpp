@@ -317,6 +317,16 @@ std::optional<PedidoPendente> PedidosPendentes::deJson(const QByteArray &json)
 
 bool PedidosPendentes::guardarEnviando(PedidoPendente &pedido, QString *erro)
 {
+    return guardarNovo(pedido, true, erro);
+}
+
+bool PedidosPendentes::guardarEsperando(PedidoPendente &pedido, QString *erro)
+{
+    return guardarNovo(pedido, false, erro);
+}
+
+bool PedidosPendentes::guardarNovo(PedidoPendente &pedido, bool enviando, QString *erro)
+{
     if (pedido.id.isEmpty())
         pedido.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // A new name: no lock needed, nobody else knows it yet.
@@ -326,27 +336,12 @@ bool PedidosPendentes::guardarEnviando(PedidoPendente &pedido, QString *erro)
         return false;
     }
     // Claimed by this run, which must be seen alive while it sends.
-    if (!segurarInstancia(m_pasta)) {
+    if (enviando && !segurarInstancia(m_pasta)) {
         if (erro)
             *erro = QStringLiteral("a trava do programa em %1 não pôde ser criada").arg(QDir::toNativeSeparators(pastaInstancias(m_pasta)));
         return false;
     }
-    if (!gravarArquivo(arquivoMeu(pedido.id), paraJson(pedido), erro))
-        return false;
-    sincronizar();
-    return true;
-}
-
-bool PedidosPendentes::guardarEsperando(PedidoPendente &pedido, QString *erro)
-{
-    if (pedido.id.isEmpty())
-        pedido.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(m_pasta)) {
-        if (erro)
-            *erro = QStringLiteral("a pasta %1 não pôde ser criada").arg(QDir::toNativeSeparators(m_pasta));
-        return false;
-    }
-    if (!gravarArquivo(arquivo(pedido.id), paraJson(pedido), erro))
+    if (!gravarArquivo(enviando ? arquivoMeu(pedido.id) : arquivo(pedido.id), paraJson(pedido), erro))
         return false;
     sincronizar();
     return true;

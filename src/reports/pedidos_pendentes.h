@@ -84,6 +84,7 @@ public:
     static std::optional<PedidoPendente> deJson(const QByteArray &json);
 
 private:
+    bool guardarNovo(PedidoPendente &pedido, bool enviando, QString *erro);
     QStringList arquivosEsperando();
     QString arquivo(const QString &id) const;
     QString arquivoEnviando(const QString &id, const QString &remetente) const;
