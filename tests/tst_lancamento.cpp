@@ -200,6 +200,7 @@ private slots:
             return;
         }
         QVERIFY(Mensagens::Teste::registro().isEmpty());
+        QCOMPARE(j.ed_produto_nome->cursorPosition(), 0); // a long name is read from its start
         QCOMPARE(j.ed_qtde->valor(), 1.0);
         QCOMPARE(j.ed_total->valor(), j.ed_unitario->valor()); // the unit price until the quantity is clicked
         QVERIFY(j.bt_gravar_consumo->isEnabled());

@@ -139,6 +139,7 @@ void TfrmPrincipal::tomarProduto(const Produto &produto, double qtde)
     mostrarObservacao(QString());
     ed_produto_codigo->setText(produto.codigo);
     ed_produto_nome->setText(produto.produto);
+    ed_produto_nome->setCursorPosition(0); // a name wider than the field shows its start
     ed_qtde->setValor(qtde);
     // The line total is computed later (click in the quantity, recording).
     ed_unitario->setValor(produto.precovenda);
