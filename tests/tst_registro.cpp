@@ -241,7 +241,7 @@ private slots:
         p.qtde = 2;
         p.descricaoImpressora = QStringLiteral("impressora da cozinha");
         QVERIFY(saida.guardarEnviando(p));
-        saida.devolver(p.id, QStringLiteral("sem papel"), QDateTime::currentDateTimeUtc().addSecs(5));
+        saida.devolver(p.id, QStringLiteral("sem papel."), QDateTime::currentDateTimeUtc().addSecs(5));
         QVERIFY(saida.descartar(p.id));
         const QStringList todas = t.ler();
         const QStringList falha = com(todas, {QStringLiteral(" warning vuvavir.pedidos: pedido ") + p.id,

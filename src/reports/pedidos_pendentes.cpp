@@ -395,7 +395,13 @@ bool PedidosPendentes::devolverAgora(const QString &id, const QString &motivo, c
     p->tentativas += 1;
     p->proximaTentativa = proximaTentativaUtc;
     p->talvezImpresso = p->talvezImpresso || talvezImpresso;
-    qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) não impresso em %5, tentativa %6: %7; próxima às %8").arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora, QString::number(p->tentativas), motivo, proximaTentativaUtc.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+    QString motivoNaLinha = motivo;
+    if (motivoNaLinha.endsWith(QLatin1Char('.')))
+        motivoNaLinha.chop(1); // the line goes on after it
+    qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) não impresso em %5, tentativa %6: %7; próxima às %8")
+                                          .arg(id, p->mesa, QString::number(p->qtde), p->produto, p->descricaoImpressora,
+                                               QString::number(p->tentativas), motivoNaLinha,
+                                               proximaTentativaUtc.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
     QString erro;
     // Rewritten under the marked name, then put back in one rename; kept
     // claimed while either fails, so that "maybe printed" is never lost.
