@@ -16,9 +16,18 @@ command -v Xvfb >/dev/null || [[ -n "${DISPLAY:-}" ]] || { echo "bench_inicio.sh
 DEMO=$(mktemp -d)
 trap 'rm -rf "$DEMO"; [[ -n "${XPID:-}" ]] && kill "$XPID" 2>/dev/null; true' EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
-    Xvfb :97 -screen 0 1391x894x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!
-    export DISPLAY=:97
-    sleep 0.5
+    # A free display number, chosen by Xvfb and reported once it listens.
+    Xvfb -displayfd 3 -screen 0 1391x894x24 -nolisten tcp 3>"$DEMO/display" >"$DEMO/xvfb.log" 2>&1 & XPID=$!
+    for ((i = 0; ; i++)); do
+        grep -q . "$DEMO/display" && break
+        if ! kill -0 "$XPID" 2>/dev/null || ((i >= 200)); then
+            cat "$DEMO/xvfb.log" >&2
+            echo "bench_inicio.sh: the virtual display (Xvfb) did not start" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+    export DISPLAY=":$(head -n1 "$DEMO/display")"
 fi
 export LANG=${LANG:-pt_BR.UTF-8}
 "$BUILD/vuvavir" --demo "$DEMO" --medir-inicio >/dev/null 2>&1 # creates the demo databases

@@ -73,8 +73,9 @@ screen and brings it back if it ends unexpectedly.")
 # for SQL Server, Portuguese texts for Qt's own dialogs, the fonts the
 # layouts name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+list(JOIN VUVAVIR_PACOTES_FONTES ", " _fontes)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-mysql, libqt6sql6-ibase, libqt6sql6-odbc, libqt6sql6-sqlite, tdsodbc, unixodbc, qt6-translations-l10n, fonts-liberation2")
+    "libqt6sql6-mysql, libqt6sql6-ibase, libqt6sql6-odbc, libqt6sql6-sqlite, tdsodbc, unixodbc, qt6-translations-l10n, ${_fontes}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xinit, xserver-xorg, x11-xserver-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/pacote/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -18,6 +18,7 @@ VUVAVIR_PACKAGES=(
     firebird3.0-server firebird3.0-utils
     tdsodbc unixodbc
     xvfb xauth xdotool imagemagick poppler-utils socat fonts-liberation2
+    fonts-dejavu-core     # the station's fonts, as the package gives them
     util-linux
     time                  # /usr/bin/time, for bench/bench_inicio.sh
     netcat-openbsd xxd    # the printer checks of docs/impressoras.md
@@ -93,14 +94,27 @@ continue_as_caller() {
         HOME="$home" USER="$name" LOGNAME="$name" "$(realpath "$0")" "$@"
 }
 
+# Run one command as the user who called sudo (the checkout's owner), so
+# that what it builds stays theirs; as ourselves when not started by sudo.
+as_caller() {
+    if [[ "$(id -u)" == 0 && -n "${SUDO_UID:-}" && "${SUDO_UID}" != 0 ]]; then
+        local home
+        home="$(getent passwd "$SUDO_UID" | cut -d: -f6)"
+        setpriv --reuid="$SUDO_UID" --regid="${SUDO_GID:-$SUDO_UID}" --init-groups env HOME="${home:-/}" "$@"
+    else
+        "$@"
+    fi
+}
+
 # Stop with a clear message when a build folder is there but not ours to
 # write (left behind by an earlier run as root, say).
+# Usage: check_build_dir DIR [UID]   (default: our own user)
 check_build_dir() {
-    local dir="$1" bad
-    [[ -e "$dir" && "$(id -u)" != 0 ]] || return 0
-    bad="$(find "$dir" ! -user "$(id -u)" -print -quit 2>/dev/null)"
+    local dir="$1" uid="${2:-$(id -u)}" bad
+    [[ -e "$dir" && "$uid" != 0 ]] || return 0
+    bad="$(find "$dir" ! -user "$uid" -print -quit 2>/dev/null)"
     [[ -z "$bad" ]] && return 0
-    die "$bad belongs to $(stat -c %U "$bad"), not to $(id -un) (left by an earlier run as root?); remove it: sudo rm -rf '$dir'"
+    die "$bad belongs to $(stat -c %U "$bad"), not to $(id -un "$uid") (left by an earlier run as root?); remove it: sudo rm -rf '$dir'"
 }
 
 # Qt takes pt_BR number/date/currency formatting from LANG alone

@@ -19,3 +19,8 @@ set_tests_properties(tst_pacote PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_S
 vuvavir_teste(tst_programa LIBS vuvavir_registro)
 target_compile_definitions(tst_programa PRIVATE VUVAVIR_PROGRAMA="$<TARGET_FILE:vuvavir>")
 add_dependencies(tst_programa vuvavir)
+
+# The package's fonts alone draw every character of the windows and boxes.
+vuvavir_teste(tst_glifos LIBS vuvavir_app vuvavir_testes_janelas)
+list(JOIN VUVAVIR_PACOTES_FONTES " " _fontes)
+target_compile_definitions(tst_glifos PRIVATE VUVAVIR_PACOTES_FONTES="${_fontes}")

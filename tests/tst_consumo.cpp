@@ -535,6 +535,11 @@ private slots:
         QCOMPARE(d.valorAtual(), valor);
         QCOMPARE(m_totais.value(m_totais.size() - 1), valor);
         QVERIFY(d.isVisible());
+        // Space ticks the row under the cursor of the list read again.
+        QVERIFY(d.modelo()->linhas() > 0);
+        QTest::keyClick(d.grid_consumo, Qt::Key_Space);
+        QVERIFY(d.modelo()->marcado(d.grid_consumo->currentIndex().row()));
+        QCOMPARE(d.grid_consumo->currentIndex().row(), 0);
     }
 
     void umaSenhaPorCancelamento()

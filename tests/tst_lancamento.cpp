@@ -202,7 +202,7 @@ private slots:
         QVERIFY(Mensagens::Teste::registro().isEmpty());
         QCOMPARE(j.ed_produto_nome->cursorPosition(), 0); // a long name is read from its start
         QCOMPARE(j.ed_qtde->valor(), 1.0);
-        QCOMPARE(j.ed_total->valor(), j.ed_unitario->valor()); // the unit price until the quantity is clicked
+        QCOMPARE(j.ed_total->valor(), j.ed_unitario->valor()); // one unit
         QVERIFY(j.bt_gravar_consumo->isEnabled());
         QVERIFY(j.ed_qtde->hasFocus());
         QVERIFY(j.bt_balanca->isEnabled());
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(linhasVistas, linhas);
         QCOMPARE(j.ed_produto_codigo->text(), QStringLiteral("000031"));
         QCOMPARE(j.ed_qtde->valor(), 2.5);
-        QCOMPARE(j.ed_total->valor(), 16.0); // still the unit price
+        QCOMPARE(j.ed_total->valor(), 2.5 * 16.0); // the total follows the quantity taken
         QCOMPARE(j.valores().produto_escolhido, QStringLiteral("000031"));
     }
 
@@ -311,7 +311,7 @@ private slots:
         j.ed_qtde->setText(QStringLiteral("2,5"));
         j.ed_unitario->setText(QStringLiteral("4,00"));
         j.ed_produto_nome->setText(QStringLiteral("PÃO D'ÁGUA SEM SAL"));
-        QCOMPARE(j.ed_total->valor(), 4.0);
+        QCOMPARE(j.ed_total->valor(), 10.0); // follows what was typed
         QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
 
         const QVariantList row = ultimoItem();

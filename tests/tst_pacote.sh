@@ -62,7 +62,7 @@ echo "Depends: $DEPENDS"
 tr ',' '\n' <<<"$DEPENDS" | sed 's/[[:space:]]*(.*//; s/^[[:space:]]*//; s/[[:space:]]*|.*//' | sort -u >"$T/deps"
 for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6network6 libqt6printsupport6 \
     libqt6serialport6 libsqlite3-0 libqt6sql6-mysql libqt6sql6-ibase libqt6sql6-odbc libqt6sql6-sqlite \
-    tdsodbc unixodbc qt6-translations-l10n fonts-liberation2; do
+    tdsodbc unixodbc qt6-translations-l10n fonts-liberation2 fonts-dejavu-core; do
     grep -qx "$p" "$T/deps" || falha "não depende de $p"
 done
 while read -r p; do
@@ -83,6 +83,10 @@ dpkg -x "$DEB" "$RAIZ"
 ldd "$RAIZ/usr/lib/vuvavir/vuvavir" | grep 'not found' && falha "bibliotecas ausentes"
 saida="$("$RAIZ/usr/bin/vuvavir" --version)"
 [[ "$saida" == "vuvavir $VERSAO" ]] || falha "--version disse '$saida'"
+# Without a display an installed station is told of its session, not of a
+# script it does not have.
+semtela="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$RAIZ/usr/bin/vuvavir" --demo "$T/demo" 2>&1)"
+[[ "$semtela" == *"Vuvavir (quiosque)"* && "$semtela" != *scripts/run* ]] || falha "sem tela disse: $semtela"
 inicio="$(env QT_QPA_PLATFORM=offscreen XDG_STATE_HOME="$T/estado" XDG_DATA_HOME="$T/dados" \
     timeout 60 "$RAIZ/usr/bin/vuvavir" --demo "$T/demo" --medir-inicio 2>"$T/programa.err")"
 rc=$?

@@ -13,10 +13,16 @@
 #include "canal_banco.h"
 #include "botao_glow.h"
 #include "edit_numerico.h"
+#include "frm_balanca.h"
 #include "loc_produto.h"
 #include "mapa_mesas.h"
 #include "mesa_abertura.h"
+#include "mesa_consumo.h"
+#include "modelo_consumo.h"
 #include "observacao_item.h"
+#include "senha.h"
+#include "simulador.h"
+#include "transf_mesa.h"
 #include "vuvavir.h"
 
 #include <QLabel>
@@ -231,6 +237,170 @@ private slots:
         QTRY_COMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 1);
         QCOMPARE(t.loja->valor(QStringLiteral("select qtde from r000002")).toDouble(), 2.0);
         QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+    }
+
+    // A weighed product taken from the lookup, with the keyboard alone: the
+    // lookup hands the focus to the quantity once the window is active
+    // again, and "Balança" (F10) must be on; "Total" follows the weight.
+    void balancaDepoisDoLocalizador_data()
+    {
+        QTest::addColumn<bool>("novaVuvavir"); // the lookup that follows F5 for a new number
+        QTest::newRow("nome com dois produtos") << false;
+        QTest::newRow("F5 num número novo") << true;
+    }
+    void balancaDepoisDoLocalizador()
+    {
+        QFETCH(bool, novaVuvavir);
+        SimuladorBalanca balanca(SimuladorBalanca::Familia::Enq);
+        balanca.setPeso(1.234);
+        QVERIFY(balanca.abrir());
+        t.escreverCfg(QStringLiteral("[Balanca]\nModelo=2\nPorta=%1\nTimeout=500\n").arg(balanca.nomeTerminal()).toUtf8());
+        Semente::produto(*t.loja, QStringLiteral("000050"), QStringLiteral("PASTEL"), 8.0);
+        if (novaVuvavir)
+            t.loja->exec(QStringLiteral("delete from r000001"));
+        TfrmPrincipal &j = novaVuvavir ? t.abrir(t.ambiente()) : abrirComMesa7();
+        Mensagens::Teste::desativar();
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        const auto ativa = [](QWidget *w) { QTRY_VERIFY(w->isActiveWindow()); };
+        const auto tecla = [](const char *k) { teclas({QStringLiteral("key"), QString::fromLatin1(k)}); };
+        DirigirModal d;
+        if (novaVuvavir) {
+            d.quando<TfrmVuvavir>([&](TfrmVuvavir *v) {
+                ativa(v);
+                teclas({QStringLiteral("type"), QStringLiteral("7")});
+                tecla("Return");
+            });
+            d.quando<Tfrmmesa_abertura>([&](Tfrmmesa_abertura *a) {
+                ativa(a);
+                teclas({QStringLiteral("type"), QStringLiteral("2")});
+                tecla("Return");
+                QTRY_VERIFY(a->bt_confirmar->hasFocus());
+                tecla("KP_Enter");
+            });
+        }
+        d.quando<TfrmLoc_produto>([&](TfrmLoc_produto *l) {
+            ativa(l);
+            if (novaVuvavir) {
+                teclas({QStringLiteral("type"), QStringLiteral("p")});
+                tecla("Return");
+            }
+            QTRY_VERIFY(l->grid->hasFocus());
+            QCOMPARE(l->grid->rowCount(), 2);
+            const QList<QTableWidgetItem *> achados = l->grid->findItems(QStringLiteral("PICANHA"), Qt::MatchExactly);
+            QCOMPARE(achados.size(), 1);
+            const int alvo = achados.first()->row();
+            while (l->grid->currentRow() < alvo) {
+                const int antes = l->grid->currentRow();
+                tecla("Down");
+                QTRY_VERIFY(l->grid->currentRow() > antes);
+            }
+            QCOMPARE(l->grid->currentRow(), alvo);
+            tecla("Return");
+        });
+        if (novaVuvavir) {
+            tecla("F5");
+        } else {
+            QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+            teclas({QStringLiteral("type"), QStringLiteral("P")});
+            tecla("Return");
+        }
+        QTRY_VERIFY2(d.ok(), qPrintable(d.falha()));
+        QTRY_VERIFY(j.ed_qtde->hasFocus());
+        QCOMPARE(j.ed_produto_nome->text(), QStringLiteral("PICANHA"));
+        QTRY_VERIFY(j.bt_balanca->isEnabled());
+
+        DirigirModal pesagem;
+        pesagem.quando<TfrmBalanca>([&](TfrmBalanca *b) {
+            ativa(b);
+            QTRY_COMPARE(b->ed_peso->text(), QStringLiteral("1,234"));
+            QTRY_VERIFY(b->BT_OK->hasFocus());
+            tecla("Return");
+        });
+        tecla("F10");
+        QTRY_VERIFY2(pesagem.ok(), qPrintable(pesagem.falha()));
+        QTRY_COMPARE(j.ed_qtde->valor(), 1.234);
+        QCOMPARE(j.ed_total->valor(), 1.234 * 149.9);
+        QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
+        tecla("Return");
+        QTRY_COMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 1);
+        QCOMPARE(t.loja->valor(QStringLiteral("select qtde from r000002 where cod_mesa = 7")).toDouble(), 1.234);
+        QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+        QVERIFY(!j.bt_balanca->isEnabled());
+    }
+
+    // The review reads its list again when another station changed a
+    // marked item (on a cancellation or a transfer); Space must still tick
+    // the row under the cursor, so that the next transfer can be made with
+    // the keyboard.
+    void espacoDepoisDeLerDeNovo_data()
+    {
+        QTest::addColumn<bool>("cancelando");
+        QTest::newRow("cancelamento") << true;
+        QTest::newRow("transferência") << false;
+    }
+    void espacoDepoisDeLerDeNovo()
+    {
+        QFETCH(bool, cancelando);
+        Semente::item(*t.loja, {7, QStringLiteral("000012"), QStringLiteral("CAFÉ COM LEITE"), 1, 7.5, 0, 118});
+        Semente::item(*t.loja, {7, QStringLiteral("000020"), QStringLiteral("CHOPP 300ML"), 1, 9.9, 0, 121});
+        Semente::item(*t.loja, {7, QStringLiteral("000040"), QStringLiteral("PICANHA"), 1, 149.9, 0, 122});
+        TfrmPrincipal &j = abrirComMesa7();
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        const auto ativa = [](QWidget *w) { QTRY_VERIFY(w->isActiveWindow()); };
+        const auto tecla = [](const char *k) { teclas({QStringLiteral("key"), QString::fromLatin1(k)}); };
+        const auto destino9 = [&](TfrmTransf_Mesa *dlg) {
+            ativa(dlg);
+            teclas({QStringLiteral("type"), QStringLiteral("9")});
+            tecla("Return");
+        };
+        QStringList caixas;
+        const auto responder = [&](QMessageBox *caixa) {
+            ativa(caixa);
+            caixas << caixa->text();
+            tecla(caixa->standardButtons().testFlag(QMessageBox::Yes) ? "alt+s" : "Return");
+        };
+        DirigirModal d;
+        d.quando<TfrmMesa_consumo>([&](TfrmMesa_consumo *c) {
+            ativa(c);
+            QTRY_VERIFY(c->grid_consumo->hasFocus());
+            tecla("space"); // the first row: the coffee
+            QTRY_VERIFY(c->modelo()->marcado(0));
+            // Another station moves it to table 12 meanwhile.
+            t.loja->exec(QStringLiteral("update r000002 set cod_mesa = 12 where cod_produto = '000012'"));
+            tecla(cancelando ? "F4" : "F5");
+        });
+        if (cancelando) {
+            d.quando<Tfrm_senha>([&](Tfrm_senha *s) {
+                ativa(s);
+                teclas({QStringLiteral("type"), QStringLiteral("1234")});
+                tecla("Return");
+            });
+            d.quando<QMessageBox>(responder); // "Confirma o cancelamento…"
+            d.quando<QMessageBox>(responder); // changed at another station
+        } else {
+            d.quando<TfrmTransf_Mesa>(destino9);
+            d.quando<QMessageBox>(responder); // changed at another station
+            d.quando<QMessageBox>(responder); // the transfer itself
+        }
+        d.quando<TfrmMesa_consumo>([&](TfrmMesa_consumo *c) {
+            ativa(c);
+            QCOMPARE(c->modelo()->linhas(), 2);
+            QCOMPARE(c->grid_consumo->currentIndex().row(), 0);
+            tecla("space"); // the chopp, first now
+            QTRY_VERIFY(c->modelo()->marcado(0));
+            tecla("F5");
+        });
+        d.quando<TfrmTransf_Mesa>(destino9);
+        d.quando<QMessageBox>(responder);
+        d.quando<TfrmMesa_consumo>([&](TfrmMesa_consumo *) { tecla("Escape"); });
+        tecla("F6");
+        QTRY_VERIFY2(d.ok(), qPrintable(d.falha()));
+        QTRY_VERIFY(janelasAbertas({&j}).isEmpty());
+        QVERIFY2(caixas.contains(QStringLiteral("1 item(ns) já tinha(m) sido cancelado(s) ou transferido(s) em outra estação.")),
+                 qPrintable(caixas.join(QLatin1Char('|'))));
+        QCOMPARE(caixas.last(), QStringLiteral("Transferência feita com sucesso!"));
+        QCOMPARE(t.loja->valor(QStringLiteral("select cod_mesa from r000002 where cod_produto = '000020'")).toInt(), 9);
+        QCOMPARE(t.loja->valor(QStringLiteral("select cod_mesa from r000002 where cod_produto = '000040'")).toInt(), 7);
     }
 
     // Keys typed while the store is busy wait for its answer: delivered

@@ -19,6 +19,7 @@ Usage: tools/impressora_termica.py [--porta 9100] [--host 127.0.0.1] [--desligad
 Then name it in the program as escpos://127.0.0.1:9100.
 """
 import argparse
+import os
 import re
 import selectors
 import signal
@@ -80,7 +81,12 @@ class Impressora:
         self.clientes = {}
         self.alternar = False
         self.reiniciar = False
+        # The keyboard only when it is ours: started with "&" the terminal
+        # belongs to the shell, and reading it would stop this process.
+        signal.signal(signal.SIGTTIN, signal.SIG_IGN)
         try:
+            if not self.teclado_nosso():
+                raise OSError("em segundo plano")
             self.sel.register(sys.stdin, selectors.EVENT_READ, "teclado")
         except (PermissionError, ValueError, OSError):
             print("Sem teclado: use  kill -USR1 PID  para desligar/ligar.", flush=True)
@@ -89,6 +95,16 @@ class Impressora:
             self.ligar()
         else:
             print(f"Impressora DESLIGADA (porta {porta}); 'l' + Enter liga.", flush=True)
+
+    @staticmethod
+    def teclado_nosso():
+        """Standard input can be read without being stopped: a pipe or a
+        file, or a terminal whose foreground job we are."""
+        try:
+            fd = sys.stdin.fileno()
+            return not os.isatty(fd) or os.tcgetpgrp(fd) == os.getpgrp()
+        except (OSError, ValueError):
+            return False
 
     def ligar(self):
         if self.ouvinte:
@@ -174,7 +190,10 @@ class Impressora:
                 self.desligar() if self.ouvinte else self.ligar()
             for chave, _ in self.sel.select(timeout=0.2):
                 if chave.data == "teclado":
-                    linha = sys.stdin.readline()
+                    try:
+                        linha = sys.stdin.readline() if self.teclado_nosso() else ""
+                    except OSError:  # sent to the background meanwhile
+                        linha = ""
                     if not linha:  # no terminal (run in the background): commands off
                         self.sel.unregister(sys.stdin)
                     elif not self.comando(linha):

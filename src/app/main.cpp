@@ -9,7 +9,9 @@
 #include "versao.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -68,10 +70,15 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (faltaTela(brutos)) {
-        std::fputs("vuvavir: nenhuma tela: DISPLAY (X11) e WAYLAND_DISPLAY estão vazios.\n"
-                   "Rode numa sessão gráfica, use scripts/run (que abre uma tela virtual) ou\n"
-                   "defina QT_QPA_PLATFORM=offscreen para rodar sem mostrar a janela.\n",
+        // scripts/run is only where the program was built from its sources.
+        const bool doCodigoFonte =
+            argc > 0 && QFileInfo::exists(QFileInfo(QFileInfo(QString::fromLocal8Bit(argv[0])).canonicalFilePath()).dir().filePath(
+                            QStringLiteral("CMakeCache.txt")));
+        std::fputs("vuvavir: nenhuma tela: DISPLAY (X11) e WAYLAND_DISPLAY estão vazios.\n", stderr);
+        std::fputs(doCodigoFonte ? "Rode numa sessão gráfica, use scripts/run (que abre uma tela virtual) ou\n"
+                                 : "Rode numa sessão gráfica (numa estação, a sessão \"Vuvavir (quiosque)\") ou\n",
                    stderr);
+        std::fputs("defina QT_QPA_PLATFORM=offscreen para rodar sem mostrar a janela.\n", stderr);
         return 1;
     }
 

@@ -141,6 +141,7 @@ private:
     void mostrarObservacao(const QString &observacao);
     void habilitarObservacao();
     void tomarProduto(const Produto &produto, double qtde);
+    void seguirTotalDaLinha();
     void abrirLocalizador(int modo, const QList<Produto> &produtos);
     void tomarEscolhido();
     GravacaoConsumo gravacao();

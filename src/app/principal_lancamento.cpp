@@ -59,6 +59,8 @@ void TfrmPrincipal::ligarLancamento()
     ed_qtde->installEventFilter(this);
     bt_gravar_consumo->installEventFilter(this);
     connect(ed_produto_codigo, &QLineEdit::textChanged, this, &TfrmPrincipal::habilitarObservacao);
+    connect(ed_qtde, &QLineEdit::textChanged, this, &TfrmPrincipal::seguirTotalDaLinha);
+    connect(ed_unitario, &QLineEdit::textChanged, this, &TfrmPrincipal::seguirTotalDaLinha);
     connect(bt_observacao, &QPushButton::clicked, this, guardado(this, &TfrmPrincipal::bt_observacaoClick));
     connect(Observacao1, &QAction::triggered, this, [this] {
         if (bt_observacao->isEnabled())
@@ -119,6 +121,7 @@ void TfrmPrincipal::limparLinha(LimpezaLinha motivo)
         break;
     }
     ed_produto_codigo->setFocus();
+    bt_balanca->setEnabled(false); // as entering the product field does, with or without the window active
 }
 
 void TfrmPrincipal::habilitarObservacao()
@@ -141,12 +144,25 @@ void TfrmPrincipal::tomarProduto(const Produto &produto, double qtde)
     ed_produto_nome->setText(produto.produto);
     ed_produto_nome->setCursorPosition(0); // a name wider than the field shows its start
     ed_qtde->setValor(qtde);
-    // The line total is computed later (click in the quantity, recording).
-    ed_unitario->setValor(produto.precovenda);
-    ed_total->setValor(produto.precovenda);
+    ed_unitario->setValor(produto.precovenda); // the line total follows (seguirTotalDaLinha)
     ed_unidade->setText(produto.unidade);
     bt_gravar_consumo->setEnabled(true);
     ed_qtde->setFocus();
+    // The quantity is entered with the product: the scale is offered now,
+    // also when the focus reaches the field only once the window is active
+    // again after the lookup (a focus that entrouNoCampo does not count).
+    bt_balanca->setEnabled(true);
+}
+
+void TfrmPrincipal::seguirTotalDaLinha()
+{
+    // Whichever way the quantity got there (typed, weighed, from the
+    // lookup), "Total" shows quantity x unit price; a quantity being typed
+    // that is not yet a number leaves it as it was.
+    try {
+        ed_total->setValor(ed_qtde->valor() * ed_unitario->valor());
+    } catch (const ErroVuvavir &) {
+    }
 }
 
 void TfrmPrincipal::abrirLocalizador(int modo, const QList<Produto> &produtos)

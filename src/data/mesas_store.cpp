@@ -6,6 +6,8 @@
 #include "itens_store.h"
 #include "repeticao.h"
 
+#include <QDate>
+
 QList<int> MesasStore::numerosAbertos()
 {
     Consulta q(m_loja, QStringLiteral("select codigo from r000001 order by codigo"));
@@ -18,16 +20,23 @@ QList<int> MesasStore::numerosAbertos()
 
 std::optional<MesaAberta> MesasStore::buscar(int codigo)
 {
-    Consulta q(m_loja, QStringLiteral("select * from r000001 where codigo = ?"));
+    // The date comes back as ISO text on every engine: some MariaDB client
+    // libraries a station may have (libmariadb3 10.11.18) return a DATE read
+    // through a prepared statement empty.
+    Consulta q(m_loja, QStringLiteral("select cast(data as char(10)) as data, hora, cod_funcionario from r000001 where codigo = ?"));
     (q << codigo).executar();
     if (!q.proxima())
         return std::nullopt;
-    // Shown as the station shows dates, whatever type the engine returns
-    // (SQLite keeps the ISO text).
-    const QVariant data = q.valor(QStringLiteral("data"));
-    const QDate dia = data.toDate();
-    return MesaAberta{codigo, dia.isValid() ? dia.toString(QStringLiteral("dd/MM/yyyy")) : data.toString(),
-                      q.texto(QStringLiteral("hora")), q.texto(QStringLiteral("cod_funcionario"))};
+    return MesaAberta{codigo, textoData(q.texto(QStringLiteral("data"))), q.texto(QStringLiteral("hora")),
+                      q.texto(QStringLiteral("cod_funcionario"))};
+}
+
+QString MesasStore::textoData(const QString &iso)
+{
+    // Shown as the station shows dates; anything that is not an ISO date is
+    // shown as stored.
+    const QDate dia = QDate::fromString(iso.trimmed().left(10), Qt::ISODate);
+    return dia.isValid() ? dia.toString(QStringLiteral("dd/MM/yyyy")) : iso;
 }
 
 void MesasStore::abrir(int codigo, const QDate &data, const QString &hora, const std::optional<QString> &codFuncionario)

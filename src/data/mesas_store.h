@@ -32,6 +32,8 @@ public:
     // throws ErroBanco with chaveDuplicada().
     void abrirEm(int codigo, const QDateTime &momento, const std::optional<QString> &codFuncionario);
     static QString textoHora(const QTime &hora) { return hora.toString(QStringLiteral("HH:mm:ss")); }
+    // An ISO date as the service panel shows it ("12/12/2026").
+    static QString textoData(const QString &iso);
     void excluir(int codigo);
 
     // Inside a transaction: whether the number is open. Where the engine

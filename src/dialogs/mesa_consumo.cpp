@@ -172,9 +172,7 @@ TfrmMesa_consumo::TfrmMesa_consumo(const ContextoConsumo &contexto, int numero, 
     : DialogoToque(kTitulo, kTitulo, kTamanho, parent, Faixa::Laranja), m_ctx(contexto), m_numero(numero)
 {
     setObjectName(QStringLiteral("frmMesa_consumo"));
-    // The dialog's rules live on its content area: Qt 6.4 keeps the rules it
-    // parsed first when the frame's own sheet is changed before it is shown.
-    conteudo()->setStyleSheet(QStringLiteral(
+    acrescentarEstilo(QStringLiteral(
         "QFrame[grupo=\"true\"] { background: #2a2d30; border: 1px solid #5a6066; border-radius: 5px; }"
         "QFrame[grupo=\"true\"] QLabel { color: white; background: transparent; border: none; }"
         "QFrame[grupo=\"true\"] QLabel[cabecalho=\"true\"] { background: #136f96; border-top-left-radius: 5px; border-top-right-radius: 5px; }"
@@ -360,10 +358,12 @@ bool TfrmMesa_consumo::eventFilter(QObject *alvo, QEvent *evento)
 {
     if (alvo == grid_consumo && evento->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Space) {
-        // grid_consumoKeyPress: Space toggles the selected row's mark.
-        const QModelIndexList linhas = grid_consumo->selectionModel()->selectedRows();
-        if (!linhas.isEmpty())
-            m_modelo->alternar(linhas.first().row());
+        // grid_consumoKeyPress: Space toggles the mark of the row under the
+        // cursor (the one the arrows move), which every re-read of the list
+        // puts back on the first row.
+        const QModelIndex atual = grid_consumo->currentIndex();
+        if (atual.isValid())
+            m_modelo->alternar(atual.row());
         return true;
     }
     return DialogoToque::eventFilter(alvo, evento);

@@ -21,9 +21,7 @@ TfrmTransf_Mesa::TfrmTransf_Mesa(ValoresCompartilhados &valores, QWidget *parent
     : DialogoToque(kCaption, kTitulo, kTamanho, parent, Faixa::Laranja), m_valores(valores)
 {
     setObjectName(QStringLiteral("frmTransf_Mesa"));
-    // The dialog's rules live on its content area: Qt 6.4 keeps the rules it
-    // parsed first when the frame's own sheet is changed before it is shown.
-    conteudo()->setStyleSheet(QStringLiteral(
+    acrescentarEstilo(QStringLiteral(
         "QLabel#pnTitulo { color: white; background: #25282b; border-radius: 4px; }"
         "QLineEdit#EDIT1 { background: white; color: #102030; border: 2px solid #7a9cb8; border-radius: 4px; }"
         "QLineEdit#EDIT1:focus { border-color: #fec778; }"

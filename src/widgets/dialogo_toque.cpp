@@ -53,9 +53,8 @@ DialogoToque::DialogoToque(const QString &caption, const QString &tituloFaixa, Q
     const int altura = alturaFaixa(faixa);
     const bool escura = faixa == Faixa::Escura;
     // The frame's own look is set on its widgets, not as a style sheet of
-    // the dialog: the dialog's style sheet is the dialog's own (set once;
-    // Qt leaves children unstyled when a window's sheet is replaced after
-    // they were polished).
+    // the dialog: a dialog's sheet would reach every box opened over it,
+    // and its own rules go on the content frame (acrescentarEstilo).
     setAutoFillBackground(true);
     QPalette fundo = palette();
     fundo.setColor(QPalette::Window, QColor(0x3c, 0x3f, 0x42));

@@ -49,8 +49,10 @@ public:
     QSize tamanhoDesenho() const { return m_tamanhoDesenho; }
 
     void setEscFecha(bool fecha) { m_escFecha = fecha; }
-    // The dialog's own style sheet; set it once, before showing.
-    void acrescentarEstilo(const QString &regras) { setStyleSheet(regras); }
+    // The dialog's own look, for its own widgets only: the sheet is set on
+    // the content frame, so it never reaches a message box or another
+    // dialog opened over this one. Set it once, before adding widgets.
+    void acrescentarEstilo(const QString &regras) { m_conteudo->setStyleSheet(regras); }
 
 protected:
     // The title band's button; closes without a result by default.

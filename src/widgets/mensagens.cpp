@@ -2,6 +2,7 @@
 
 #include "registro.h"
 
+#include <QApplication>
 #include <QQueue>
 
 namespace {
@@ -32,6 +33,31 @@ QMessageBox::StandardButton primeiroBotao(QMessageBox::StandardButtons botoes)
 
 namespace Mensagens {
 
+std::unique_ptr<QMessageBox> montar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
+                                    QMessageBox::StandardButtons botoes, const QString &detalhes)
+{
+    auto caixa = std::make_unique<QMessageBox>(icone, titulo, texto, botoes, pai);
+    caixa->setObjectName(QStringLiteral("caixaMensagem"));
+    if (!detalhes.isEmpty())
+        caixa->setDetailedText(detalhes);
+    // A box is a child of whatever window opened it, and style sheets reach
+    // down to children: the touch dialogs paint white letters on dark
+    // faces. The box's own sheet wins over any inherited rule, so it names
+    // every colour it shows: the application's standard dark text on its
+    // light face. Sizes are for a touch screen.
+    const QPalette padrao = QApplication::palette();
+    caixa->setPalette(padrao);
+    const QString letra = padrao.color(QPalette::WindowText).name();
+    const QString face = padrao.color(QPalette::Window).name();
+    caixa->setStyleSheet(QStringLiteral("QMessageBox { background: %2; }"
+                                        "QLabel { color: %1; background: transparent; font-size: 18px; }"
+                                        "QPushButton { color: %3; font-size: 18px; min-width: 120px; min-height: 48px; }"
+                                        "QTextEdit { color: %4; background: %5; }")
+                             .arg(letra, face, padrao.color(QPalette::ButtonText).name(),
+                                  padrao.color(QPalette::Text).name(), padrao.color(QPalette::Base).name()));
+    return caixa;
+}
+
 QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
                                     QMessageBox::StandardButtons botoes, const QString &detalhes)
 {
@@ -45,14 +71,8 @@ QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const Q
         e.registro.append({titulo, texto, icone, botoes, detalhes});
         return e.respostas.isEmpty() ? primeiroBotao(botoes) : e.respostas.dequeue();
     }
-    QMessageBox caixa(icone, titulo, texto, botoes, pai);
-    caixa.setObjectName(QStringLiteral("caixaMensagem"));
-    if (!detalhes.isEmpty())
-        caixa.setDetailedText(detalhes);
-    // Read and answered on a touch screen.
-    caixa.setStyleSheet(QStringLiteral("QLabel { font-size: 18px; }"
-                                       "QPushButton { font-size: 18px; min-width: 120px; min-height: 48px; }"));
-    return QMessageBox::StandardButton(caixa.exec());
+    const std::unique_ptr<QMessageBox> caixa = montar(pai, titulo, texto, icone, botoes, detalhes);
+    return QMessageBox::StandardButton(caixa->exec());
 }
 
 void erroPadrao(QWidget *pai, const QString &texto, const QString &detalhes)

@@ -3,12 +3,18 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <memory>
 
 // Every message box of the system goes through here, so that tests can
 // record what was shown and preset the answers.
 namespace Mensagens {
 
 inline const QString kTituloAplicacao = QStringLiteral("Zavuruv Edidadivoz - Eruroza");
+
+// The box as mostrar() shows it, not yet shown: its look is decided here
+// alone, whichever window is its parent.
+std::unique_ptr<QMessageBox> montar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
+                                    QMessageBox::StandardButtons botoes = QMessageBox::Ok, const QString &detalhes = {});
 
 // detalhes: for the technician, behind the box's "Mostrar detalhes" button.
 QMessageBox::StandardButton mostrar(QWidget *pai, const QString &titulo, const QString &texto, QMessageBox::Icon icone,
