@@ -247,7 +247,9 @@ private slots:
         if (destinoAberto) {
             // Opened without attendant, at the clock's date and time.
             QVERIFY(funcionario.isEmpty());
-            QCOMPARE(m_loja->valor(QStringLiteral("select data from r000001 where codigo = ?"), {destino}).toDate(), kMomento.date());
+            // Read as the stores read it: as text, which every client library returns.
+            QCOMPARE(m_loja->valor(QStringLiteral("select cast(data as char(10)) from r000001 where codigo = ?"), {destino}).toString().trimmed(),
+                     kMomento.date().toString(Qt::ISODate));
             QCOMPARE(m_loja->valor(QStringLiteral("select hora from r000001 where codigo = ?"), {destino}).toString(),
                      QStringLiteral("21:30:05"));
         } else {
