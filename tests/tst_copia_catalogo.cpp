@@ -1,0 +1,133 @@
+// The station's copy of the catalogue and staff, filled from a store on
+// every engine: written only when the store's rows changed, searched by the
+// same stores as the store itself (accents and all), and left as it was when
+// the store fails in the middle.
+#include "apoio/bancos_teste.h"
+#include "consulta.h"
+#include "copia_catalogo.h"
+#include "endereco_banco.h"
+#include "erros.h"
+#include "funcionarios_store.h"
+#include "produtos_store.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Motor)
+
+namespace {
+
+void semear(BancoTeste &loja)
+{
+    const QString produto = QStringLiteral("insert into c000025 (codigo, codbarra, produto, unidade, precovenda) values (?, ?, ?, ?, ?)");
+    loja.exec(produto, {QStringLiteral("000012"), QStringLiteral("7891000000012"), QStringLiteral("CAFÉ COM LEITE"), QStringLiteral("UN"), 7.5});
+    loja.exec(produto, {QStringLiteral("000040"), QVariant(), QStringLiteral("PICANHA"), QStringLiteral("KG"), 149.9});
+    loja.exec(produto, {QStringLiteral("000020"), QStringLiteral("555"), QStringLiteral("CHOPP 300ML"), QStringLiteral("UN"), 9.9});
+    const QString funci = QStringLiteral("insert into c000008 (codigo, nome, f_vendedor) values (?, ?, ?)");
+    loja.exec(funci, {QStringLiteral("000001"), QStringLiteral("ANA PAULA"), 1});
+    loja.exec(funci, {QStringLiteral("000002"), QStringLiteral("JOÃO"), 0});
+}
+
+QStringList nomes(const QList<Produto> &lista)
+{
+    QStringList r;
+    for (const Produto &p : lista)
+        r << p.produto;
+    return r;
+}
+
+} // namespace
+
+class TstCopiaCatalogo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_pasta;
+    std::unique_ptr<ConexaoBanco> m_copia;
+    int m_n = 0;
+
+    ConexaoBanco &novaCopia()
+    {
+        m_copia = std::make_unique<ConexaoBanco>(QStringLiteral("copia_%1").arg(++m_n));
+        m_copia->config() = configDeEndereco(QStringLiteral("sqlite:") + m_pasta.filePath(QStringLiteral("catalogo_%1.db").arg(m_n)));
+        CopiaCatalogo::preparar(*m_copia);
+        return *m_copia;
+    }
+
+    static QVariant valor(ConexaoBanco &c, const QString &sql)
+    {
+        Consulta q(c, sql);
+        q.executar();
+        return q.proxima() ? q.valor(0) : QVariant();
+    }
+
+private slots:
+    void porMotor_data()
+    {
+        QTest::addColumn<Motor>("motor");
+        QTest::newRow("sqlite") << Motor::SQLite;
+        QTest::newRow("mariadb") << Motor::MariaDB;
+        QTest::newRow("firebird") << Motor::Firebird;
+    }
+    void porMotor()
+    {
+        QFETCH(Motor, motor);
+        CRIAR_BANCO_OU_PULAR(loja, motor, BaseEsquema::Loja);
+        semear(*loja);
+        ConexaoBanco &copia = novaCopia();
+        QVERIFY(!CopiaCatalogo::preenchida(copia));
+
+        CopiaCatalogo::Resultado r = CopiaCatalogo::atualizar(loja->conexao(), copia);
+        QVERIFY(r.mudou);
+        QCOMPARE(r.produtos, 3);
+        QCOMPARE(r.funcionarios, 2);
+        QVERIFY(CopiaCatalogo::preenchida(copia));
+
+        // Found in the copy as in the store: by name (accents upper-cased),
+        // code and barcode, with price and unit.
+        ProdutosStore produtos(copia);
+        QCOMPARE(nomes(produtos.porNome(QStringLiteral("café"))), QStringList{QStringLiteral("CAFÉ COM LEITE")});
+        const QList<Produto> picanha = produtos.porCodigo(QStringLiteral("000040"));
+        QCOMPARE(picanha.size(), 1);
+        QCOMPARE(picanha[0].unidade, QStringLiteral("KG"));
+        QCOMPARE(picanha[0].precovenda, 149.9);
+        QCOMPARE(nomes(produtos.porCodBarra(QStringLiteral("555"))), QStringList{QStringLiteral("CHOPP 300ML")});
+        FuncionariosStore funcionarios(copia);
+        QCOMPARE(funcionarios.nome(QStringLiteral("000002")), QStringLiteral("JOÃO"));
+        QCOMPARE(funcionarios.atendentes().size(), 1);
+
+        // Unchanged store: nothing is written.
+        const int escritas = valor(copia, QStringLiteral("select total_changes()")).toInt();
+        r = CopiaCatalogo::atualizar(loja->conexao(), copia);
+        QVERIFY(!r.mudou);
+        QCOMPARE(r.produtos, 3);
+        QCOMPARE(valor(copia, QStringLiteral("select total_changes()")).toInt(), escritas);
+
+        // A price, a name and a product gone: the copy follows.
+        loja->exec(QStringLiteral("update c000025 set precovenda = 8.25 where codigo = '000012'"));
+        loja->exec(QStringLiteral("delete from c000025 where codigo = '000020'"));
+        loja->exec(QStringLiteral("update c000008 set nome = 'JOÃO PEDRO' where codigo = '000002'"));
+        r = CopiaCatalogo::atualizar(loja->conexao(), copia);
+        QVERIFY(r.mudou);
+        QCOMPARE(r.produtos, 2);
+        QCOMPARE(produtos.porCodigo(QStringLiteral("000012")).value(0).precovenda, 8.25);
+        QVERIFY(produtos.porCodBarra(QStringLiteral("555")).isEmpty());
+        QCOMPARE(funcionarios.nome(QStringLiteral("000002")), QStringLiteral("JOÃO PEDRO"));
+    }
+
+    // The store fails while being read: the copy keeps what it had.
+    void lojaQueFalhaNaoApagaACopia()
+    {
+        CRIAR_BANCO_OU_PULAR(loja, Motor::SQLite, BaseEsquema::Loja);
+        semear(*loja);
+        ConexaoBanco &copia = novaCopia();
+        QVERIFY(CopiaCatalogo::atualizar(loja->conexao(), copia).mudou);
+        loja->exec(QStringLiteral("drop table c000008"));
+        QVERIFY_THROWS_EXCEPTION(ErroBanco, CopiaCatalogo::atualizar(loja->conexao(), copia));
+        QCOMPARE(ProdutosStore(copia).porNome(QString()).size(), 3);
+        QCOMPARE(FuncionariosStore(copia).nome(QStringLiteral("000001")), QStringLiteral("ANA PAULA"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCopiaCatalogo)
+#include "tst_copia_catalogo.moc"
