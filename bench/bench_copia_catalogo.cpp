@@ -2,10 +2,12 @@
 // a MariaDB store: the first fill, a refresh with nothing changed (read and
 // compare only), a refresh after one price changed, each against the bare
 // reading of the same two tables with a plain QSqlQuery in the same run; and
-// a search by name start in the copy against the same search in the store.
+// a search by name start in the copy (its file, and held in memory) against
+// the same search in the store.
 //   VUVAVIR_SERVERS_ONLY=1 scripts/test build-test/bench/bench_copia_catalogo [rounds]
 // Needs VUVAVIR_TEST_MYSQL (scripts/test sets it); skips without it.
 #include "consulta.h"
+#include "catalogo_memoria.h"
 #include "conversoes.h"
 #include "copia_catalogo.h"
 #include "endereco_banco.h"
@@ -153,7 +155,19 @@ int main(int argc, char *argv[])
         std::printf("  busca \"CAFÉ\" na loja (base):           %7.2f ms  (%d produtos)\n", buscaLoja, achados);
         std::printf("  busca \"CAFÉ\" na cópia:                 %7.2f ms  (%d produtos, %.2fx a loja)\n", buscaCopia, achadosCopia,
                     buscaCopia / buscaLoja);
-        if (escreveu || !todasMudaram || achados != achadosCopia)
+        // The same search in the copy held in memory, as a station searches
+        // while its store is out.
+        QElapsedTimer carga;
+        carga.start();
+        const CatalogoNaMemoria memoria = CatalogoNaMemoria::carregar(copia);
+        const double carregar = ms(carga);
+        int achadosMemoria = 0;
+        const double buscaMemoria =
+            medir(rodadas * 3, [&] { achadosMemoria = int(memoria.buscar(ProdutosStore::ModoNome, QStringLiteral("CAFÉ")).size()); });
+        std::printf("  cópia carregada na memória:            %7.1f ms\n", carregar);
+        std::printf("  busca \"CAFÉ\" na memória:               %7.3f ms  (%d produtos, %.3fx a loja)\n", buscaMemoria, achadosMemoria,
+                    buscaMemoria / buscaLoja);
+        if (escreveu || !todasMudaram || achados != achadosCopia || achados != achadosMemoria)
             status = 1;
     } catch (const ErroVuvavir &e) {
         std::printf("bench_copia_catalogo: %s\n", qPrintable(e.texto()));

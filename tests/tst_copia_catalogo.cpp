@@ -3,6 +3,7 @@
 // same stores as the store itself (accents and all), and left as it was when
 // the store fails in the middle.
 #include "apoio/bancos_teste.h"
+#include "catalogo_memoria.h"
 #include "consulta.h"
 #include "copia_catalogo.h"
 #include "endereco_banco.h"
@@ -113,6 +114,61 @@ private slots:
         QCOMPARE(produtos.porCodigo(QStringLiteral("000012")).value(0).precovenda, 8.25);
         QVERIFY(produtos.porCodBarra(QStringLiteral("555")).isEmpty());
         QCOMPARE(funcionarios.nome(QStringLiteral("000002")), QStringLiteral("JOÃO PEDRO"));
+    }
+
+    // The copy in memory answers every search as the stores answer it on
+    // the copy's file: same products, same order.
+    void naMemoriaComoNoArquivo_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("nome") << int(ProdutosStore::ModoNome) << "CAF";
+        QTest::newRow("nome em minúsculas com acento") << int(ProdutosStore::ModoNome) << "açaí";
+        QTest::newRow("nome: % literal") << int(ProdutosStore::ModoNome) << "100%";
+        QTest::newRow("nome: _ literal") << int(ProdutosStore::ModoNome) << "X_";
+        QTest::newRow("nome vazio: todos") << int(ProdutosStore::ModoNome) << "";
+        QTest::newRow("nada") << int(ProdutosStore::ModoNome) << "ZZZ";
+        QTest::newRow("código completado") << int(ProdutosStore::ModoCodigo) << "12";
+        QTest::newRow("código de barras repetido") << int(ProdutosStore::ModoCodBarra) << "200";
+    }
+    void naMemoriaComoNoArquivo()
+    {
+        QFETCH(int, modo);
+        QFETCH(QString, texto);
+        CRIAR_BANCO_OU_PULAR(loja, Motor::SQLite, BaseEsquema::Loja);
+        semear(*loja);
+        const QString produto = QStringLiteral("insert into c000025 (codigo, codbarra, produto, unidade, precovenda) values (?, ?, ?, ?, ?)");
+        loja->exec(produto, {QStringLiteral("000011"), QVariant(), QStringLiteral("100% INTEGRAL"), QStringLiteral("UN"), 4.0});
+        loja->exec(produto, {QStringLiteral("000013"), QVariant(), QStringLiteral("X_TUDO"), QStringLiteral("UN"), 20.0});
+        loja->exec(produto, {QStringLiteral("000014"), QVariant(), QStringLiteral("XATUDO"), QStringLiteral("UN"), 21.0});
+        loja->exec(produto, {QStringLiteral("000015"), QVariant(), QStringLiteral("açaí na tigela"), QStringLiteral("UN"), 18.0});
+        loja->exec(produto, {QStringLiteral("000007"), QStringLiteral("200"), QStringLiteral("PÃO D'ÁGUA"), QStringLiteral("KG"), 12.9});
+        loja->exec(produto, {QStringLiteral("000001"), QStringLiteral("200"), QStringLiteral("ABACATE"), QStringLiteral("KG"), 8.0});
+        loja->exec(produto, {QStringLiteral("000005"), QVariant(), QStringLiteral("CAFÉ EXPRESSO"), QStringLiteral("UN"), 6.5});
+        ConexaoBanco &copia = novaCopia();
+        CopiaCatalogo::atualizar(loja->conexao(), copia);
+        const CatalogoNaMemoria memoria = CatalogoNaMemoria::carregar(copia);
+        QCOMPARE(memoria.tamanho(), 10);
+
+        const auto codigos = [](const QList<Produto> &lista) {
+            QStringList r;
+            for (const Produto &p : lista)
+                r << p.codigo + QLatin1Char(' ') + p.produto + QLatin1Char(' ') + QString::number(p.precovenda);
+            return r;
+        };
+        const QStringList esperado = codigos(ProdutosStore(copia).buscar(modo, texto));
+        QCOMPARE(codigos(memoria.buscar(modo, texto)), esperado);
+        // In the store's own order the same products (the order is the engine's).
+        ProdutosStore arquivo(copia);
+        QStringList doArquivo = codigos(modo == ProdutosStore::ModoNome     ? arquivo.porNome(texto)
+                                        : modo == ProdutosStore::ModoCodigo ? arquivo.porCodigo(QStringLiteral("000012"))
+                                                                            : arquivo.porCodBarra(texto));
+        QStringList daMemoria = codigos(modo == ProdutosStore::ModoNome     ? memoria.porNome(texto)
+                                        : modo == ProdutosStore::ModoCodigo ? memoria.porCodigo(QStringLiteral("000012"))
+                                                                            : memoria.porCodBarra(texto));
+        doArquivo.sort();
+        daMemoria.sort();
+        QCOMPARE(daMemoria, doArquivo);
     }
 
     // The store fails while being read: the copy keeps what it had.
