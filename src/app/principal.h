@@ -64,6 +64,9 @@ public:
     // Ends the program as closing it does, without asking (the start-up
     // failure, a station shut down).
     void encerrarSemConfirmar();
+    // On its way out (closed, or told to end): the event loop must not
+    // start, or go on, for it.
+    bool encerrando() const { return m_encerrando; }
     // The operator closed it (F11, "Sair", the close button) and said Yes.
     bool fechadaPeloOperador() const { return m_fechadaPeloOperador; }
 
