@@ -48,7 +48,7 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
 
     iniciarRecursosJanelas();
     montarTela();
-    m_mapa = new MapaMesas(this);
+    m_mapa = std::make_unique<MapaMesas>(this);
     m_impressao = new ServicoImpressao(m_ambiente.impressoraPadrao, this);
     m_pendentes = new AvisoPendentes(*m_impressao, PedidosPendentes::pastaPadrao(), this);
     m_avisoConexao = new AvisoConexao(this, QRect(0, 75, kTamanhoDesenho.width(), 360));

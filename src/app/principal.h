@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <QTimer>
 #include <QWidget>
@@ -157,7 +158,7 @@ private:
     ValoresCompartilhados m_valores;
     QPointer<TfrmModulo> m_modulo;
     EscalaProporcional *m_escala = nullptr;
-    MapaMesas *m_mapa = nullptr;
+    std::unique_ptr<MapaMesas> m_mapa; // not a QObject: no parent frees it
     ServicoImpressao *m_impressao = nullptr;
     AvisoPendentes *m_pendentes = nullptr;
     AvisoConexao *m_avisoConexao = nullptr;
