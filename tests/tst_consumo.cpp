@@ -154,7 +154,7 @@ class TstConsumo : public QObject
     std::unique_ptr<ServicoImpressao> m_impressao;
     std::unique_ptr<TfrmMesa_consumo> m_dialogo;
     std::unique_ptr<QWidget> m_janelaMapa;
-    MapaMesas *m_mapa = nullptr;
+    std::unique_ptr<MapaMesas> m_mapa;
     QList<int> m_noGrid;
     int m_desmarcou = 0;
     QList<double> m_totais;
@@ -268,7 +268,7 @@ private slots:
     {
         QFETCH_GLOBAL(bool, mariadb);
         m_dialogo.reset();
-        m_mapa = nullptr;
+        m_mapa.reset();
         m_janelaMapa.reset();
         m_impressao.reset();
         m_loja.reset();
@@ -814,7 +814,7 @@ private slots:
         semear(*m_loja, *m_pdv);
         Semente::mesaAberta(*m_loja, 118);
         m_janelaMapa = std::make_unique<QWidget>();
-        m_mapa = new MapaMesas(m_janelaMapa.get());
+        m_mapa = std::make_unique<MapaMesas>(m_janelaMapa.get());
         m_mapa->repintar(MesasStore(loja()).numerosAbertos());
         QCOMPARE(m_mapa->numerosNoGrid(), QList<int>{118});
         TfrmMesa_consumo &d = abrir();

@@ -6,8 +6,14 @@
 #include "ticket_cozinha.h"
 #include "tst_escpos_impressora_falsa.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -318,6 +324,53 @@ private Q_SLOTS:
         // Missing: said so.
         const QString falta = enviarEscPos(bytes, DestinoImpressao::deNome(QStringLiteral("escpos:") + pasta.filePath(QStringLiteral("nada"))));
         QVERIFY2(falta.contains(QStringLiteral("não pôde ser aberto")), qPrintable(falta));
+    }
+
+    // A device that takes nothing more (a USB printer out of paper; here a
+    // pipe): the write limit holds and the ticket comes back as not
+    // printed, never held out of sight.
+    void dispositivoQueNaoRecebe_data()
+    {
+        QTest::addColumn<bool>("comLeitor");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<bool>("talvez");
+        QTest::newRow("lido por ninguém, cheio") << true << "a impressora parou de receber" << false;
+        QTest::newRow("sem ninguém do outro lado") << false << "não pôde ser aberto" << false;
+    }
+    void dispositivoQueNaoRecebe()
+    {
+        QFETCH(bool, comLeitor);
+        QFETCH(QString, motivo);
+        QFETCH(bool, talvez);
+        QTemporaryDir pasta;
+        const QString fifo = pasta.filePath(QStringLiteral("lp0"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        int leitor = -1;
+        if (comLeitor) {
+            // Opened, never read; what was already sent fills the pipe.
+            leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(leitor >= 0);
+            const int cheio = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            QVERIFY(cheio >= 0);
+            const QByteArray lixo(4096, 'x');
+            while (::write(cheio, lixo.constData(), size_t(lixo.size())) > 0) {
+            }
+            ::close(cheio);
+        }
+        const auto fechar = qScopeGuard([leitor] {
+            if (leitor >= 0)
+                ::close(leitor);
+        });
+        PrazosEscPos prazos = prazosCurtos();
+        prazos.escrita = 500;
+        const QByteArray bytes = EscPos::documento(ticket(QStringLiteral("3"), QStringLiteral("Tacacá"), 1));
+        bool talvezImpresso = true;
+        QElapsedTimer relogio;
+        relogio.start();
+        const QString erro = enviarEscPos(bytes, DestinoImpressao::deNome(QStringLiteral("escpos:") + fifo), prazos, &talvezImpresso);
+        QVERIFY2(relogio.elapsed() < 5000, qPrintable(QString::number(relogio.elapsed())));
+        QVERIFY2(erro.contains(motivo), qPrintable(erro));
+        QCOMPARE(talvezImpresso, talvez);
     }
 
     // A copy sent again: "REIMPRESSÃO" on its own line under the title,

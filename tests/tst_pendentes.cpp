@@ -537,6 +537,8 @@ private Q_SLOTS:
         QProcess filho;
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("TST_PENDENTES_CICLO"), pasta());
+        // LeakSanitizer cannot run under a tracer (sanitizer run only).
+        ambiente.insert(QStringLiteral("ASAN_OPTIONS"), ambiente.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         filho.setProcessEnvironment(ambiente);
         filho.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-e"),
                                                QStringLiteral("trace=openat,fsync,rename,renameat,renameat2,unlink,unlinkat,link,linkat,close"),

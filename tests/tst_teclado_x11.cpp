@@ -8,6 +8,7 @@
 #include "apoio/retransmissor.h"
 #include "apoio/semente.h"
 #include "apoio/xvfb.h"
+#include "tst_escpos_impressora_falsa.h"
 #include "aplicacao.h"
 #include "aviso_conexao.h"
 #include "canal_banco.h"
@@ -20,11 +21,13 @@
 #include "mesa_consumo.h"
 #include "modelo_consumo.h"
 #include "observacao_item.h"
+#include "pedidos_pendentes.h"
 #include "senha.h"
 #include "simulador.h"
 #include "transf_mesa.h"
 #include "vuvavir.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -43,7 +46,29 @@ void teclas(const QStringList &argumentos)
 {
     QVERIFY(XvfbTeste::xdotool(argumentos));
 }
+
+// A finger on the middle of w, through the X server.
+void tocar(const QWidget *w)
+{
+    const QPoint p = w->mapToGlobal(w->rect().center());
+    teclas({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// How a test answers a box: its default button by Enter, or a tap on it.
+enum class Resposta { Enter, Toque };
+
+void responder(QMessageBox *caixa, Resposta como)
+{
+    QTRY_VERIFY(caixa->isActiveWindow());
+    if (como == Resposta::Enter)
+        teclas({QStringLiteral("key"), QStringLiteral("Return")});
+    else
+        tocar(caixa->defaultButton() ? static_cast<QWidget *>(caixa->defaultButton()) : caixa->buttons().constFirst());
+    QTRY_VERIFY_WITH_TIMEOUT(!caixa->isVisible(), 3000);
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Resposta)
 
 class TstTecladoX11 : public QObject
 {
@@ -70,6 +95,7 @@ private slots:
     void init()
     {
         t.janela.reset();
+        QFile::remove(t.pasta.filePath(QStringLiteral("cfg.ini"))); // the default time limit
         CRIAR_BANCOS_OU_PULAR(t, false);
         Semente::lojaPadrao(*t.loja, *t.pdv);
     }
@@ -439,6 +465,132 @@ private slots:
             QTest::qWait(20);
         QTest::qWait(200);
         QCOMPARE(j.ed_produto_codigo->text(), esperado);
+    }
+
+    // The store and the kitchen printer go quiet together (one switch
+    // between them died): the ticket's failure comes while the window waits
+    // for the store, and that wait fails at its limit. Every box that opens
+    // then answers the keyboard and the mouse, and so does a close asked by
+    // the window system during the wait; with the store back the next item
+    // records once. A close asked by the window system during a wait that
+    // fails (the map's tick, which shows no box of its own; the printer
+    // fine, as Qt ignores a close of a window that a box covers) opens its
+    // question, which answers too.
+    void caixasRespondemDepoisDeEsperaQueFalhou_data()
+    {
+        QTest::addColumn<Resposta>("primeira");
+        QTest::addColumn<bool>("fecharNaEspera");
+        QTest::newRow("toque numa mesa; Enter na primeira caixa, toque na segunda") << Resposta::Enter << false;
+        QTest::newRow("toque numa mesa; toque na primeira caixa, Enter na segunda") << Resposta::Toque << false;
+        QTest::newRow("tick do mapa; fechar pedido pelo sistema de janelas durante a espera") << Resposta::Toque << true;
+    }
+    void caixasRespondemDepoisDeEsperaQueFalhou()
+    {
+#ifndef VUVAVIR_PING_X11
+        QSKIP("ping_x11 não foi construído (sem libxcb)");
+#else
+        QFETCH(Resposta, primeira);
+        QFETCH(bool, fecharNaEspera);
+        CRIAR_BANCOS_OU_PULAR(t, true);
+        Semente::lojaPadrao(*t.loja, *t.pdv);
+        QDir(PedidosPendentes::pastaPadrao()).removeRecursively();
+        Retransmissor rede(QStringLiteral("127.0.0.1"), quint16(t.loja->server().section(QLatin1Char(':'), -1).toUInt()));
+        ImpressoraFalsa impressora;
+        if (!fecharNaEspera)
+            impressora.definirEstado(ImpressoraFalsa::Estado::Muda); // takes the ticket's connection, never answers
+        t.escreverCfg("[Banco]\nTimeout=3\n");
+        AmbientePrincipal a = t.ambiente();
+        a.banco.loja->definir(QStringLiteral("Server"), rede.endereco());
+        a.impressoraPadrao = impressora.nome();
+        TfrmPrincipal &j = t.abrir(std::move(a));
+        Mensagens::Teste::desativar();
+        j.frmModulo()->Conexao.definirIntervaloSonda(300);
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+
+        const auto lancar = [&] {
+            tocar(j.mapa().botao(7));
+            QTRY_COMPARE(j.lb_mesa->text(), QStringLiteral("007"));
+            QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+            teclas({QStringLiteral("type"), QStringLiteral("12")});
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+            QTRY_VERIFY(j.ed_qtde->hasFocus());
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+            QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        };
+        const auto itens = [&] { return t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(); };
+        lancar();
+        QTRY_COMPARE(itens(), 1);
+
+        // The ticket is on its way to the printer (2 s to give up on its
+        // status); the store goes quiet and a tap on the table (or the
+        // map's tick) waits for it past its 3 s limit.
+        rede.silenciar();
+        QStringList textos;
+        int caixas = 0;
+        const auto atender = [&](QMessageBox *caixa) {
+            textos.append(caixa->text());
+            const bool encerramento = caixa->text() == QStringLiteral("Confirma o encerramento do sistema?");
+            if (encerramento) {
+                QTRY_VERIFY(caixa->isActiveWindow());
+                teclas({QStringLiteral("key"), QStringLiteral("n")}); // "Não"
+                QTRY_VERIFY_WITH_TIMEOUT(!caixa->isVisible(), 3000);
+                return;
+            }
+            const bool primeiraCaixa = caixas++ == 0;
+            responder(caixa, primeiraCaixa == (primeira == Resposta::Enter) ? Resposta::Enter : Resposta::Toque);
+        };
+        DirigirModal d;
+        for (int n = 0; n < (fecharNaEspera ? 1 : 2); ++n)
+            d.quando<QMessageBox>(atender, 15000);
+        const int retidas = rede.retidas();
+        // The close is asked once the call waits (from a timer: this
+        // function is held until the wait is over).
+        QTimer fechar;
+        bool fechamentoPedido = false;
+        if (fecharNaEspera) {
+            fechar.setInterval(20);
+            connect(&fechar, &QTimer::timeout, &j, [&] {
+                if (rede.retidas() == retidas)
+                    return;
+                fechar.stop();
+                fechamentoPedido =
+                    QProcess::execute(QStringLiteral(VUVAVIR_PING_X11), {QStringLiteral("--fechar"), QString::number(j.winId())}) == 0;
+            });
+            fechar.start();
+            QTimer::singleShot(0, &j, [&j] {
+                j.timer_mesa_abertaTimer();
+                // Qt hands on what the wait held back with the next event
+                // from the X server: a finger that moves.
+                const QPoint p = j.mapToGlobal(QPoint(5, 5));
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+            });
+        } else {
+            tocar(j.mapa().botao(7));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(d.ok(), qPrintable(d.falha()), 30000);
+        QVERIFY(rede.retidas() > retidas); // the store was really waited for
+        QCOMPARE(fechamentoPedido, fecharNaEspera);
+        QVERIFY(j.frmModulo()->Conexao.perdidaDesde().isValid());
+        QTRY_VERIFY(janelasAbertas({&j}).isEmpty());
+        QVERIFY(j.isVisible());
+        const auto veio = [&](const QString &inicio) {
+            return std::any_of(textos.cbegin(), textos.cend(), [&](const QString &x) { return x.startsWith(inicio); });
+        };
+        QCOMPARE(veio(QStringLiteral("O item foi gravado, mas o pedido da cozinha não foi impresso")), !fecharNaEspera);
+        QCOMPARE(veio(QStringLiteral("O banco da loja não respondeu")), !fecharNaEspera);
+        QCOMPARE(veio(QStringLiteral("Confirma o encerramento do sistema?")), fecharNaEspera);
+
+        // The store back: the next item records once.
+        impressora.definirEstado(ImpressoraFalsa::Estado::Pronta);
+        rede.voltar();
+        QTRY_VERIFY_WITH_TIMEOUT(!j.avisoConexao().faixa()->isVisible(), 15000);
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        lancar();
+        QTRY_COMPARE(itens(), 2);
+        QTest::qWait(300);
+        QCOMPARE(itens(), 2);
+#endif
     }
 
     // A store gone silent for 30 s: the window keeps answering the window

@@ -132,29 +132,6 @@ private slots:
         }
         QCOMPARE(contar(*b), 3);
     }
-
-    void indicadorDeEspera()
-    {
-        QFETCH_GLOBAL(Motor, motor);
-        if (motor != Motor::SQLite)
-            QSKIP("igual em todos os motores");
-        CRIAR_BANCO_OU_PULAR(b, motor, BaseEsquema::Loja);
-        QList<bool> avisos;
-        EsperaBanco::definirIndicador([&avisos](bool esperando) { avisos.append(esperando); });
-        {
-            Consulta q(b->conexao(), QStringLiteral("select count(*) from r000001 where codigo = ?"));
-            (q << 1).executar();
-        }
-        QCOMPARE(avisos, (QList<bool>{true, false, true, false})); // prepare, execute
-        avisos.clear();
-        {
-            const EsperaBanco::Escopo operacao; // nested waits count once
-            Consulta(b->conexao(), QStringLiteral("select 1")).executar();
-            Consulta(b->conexao(), QStringLiteral("select 2")).executar();
-        }
-        QCOMPARE(avisos, (QList<bool>{true, false}));
-        EsperaBanco::definirIndicador({});
-    }
 };
 
 QTEST_GUILESS_MAIN(TstTransacao)

@@ -1,6 +1,5 @@
 #include "aplicacao.h"
 
-#include "conexao.h"
 #include "convencoes.h"
 #include "principal.h"
 
@@ -9,7 +8,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTranslator>
 
 #include <csignal>
@@ -31,16 +29,6 @@ void configurarAplicacao(QApplication &app)
         QApplication::installTranslator(traducaoQt);
 
     ConvencoesJanela::instalar();
-    // While the interface thread waits for a slow store, the wait cursor
-    // shows wherever the waiter is.
-    EsperaBanco::definirIndicador([](bool esperando) {
-        if (QThread::currentThread() != qApp->thread())
-            return;
-        if (esperando)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    });
 }
 
 namespace {

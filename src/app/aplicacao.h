@@ -4,8 +4,7 @@ class QApplication;
 class QWidget;
 
 // What every run of the terminal sets on the application before its first
-// window: the name, Qt's own texts in Portuguese, the window conventions and
-// the wait cursor while the database works. Window titles are exactly their
+// window: the name, Qt's own texts in Portuguese and the window conventions. Window titles are exactly their
 // captions: no application name is appended to them.
 void configurarAplicacao(QApplication &app);
 

@@ -134,7 +134,9 @@ int main(int argc, char *argv[])
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         });
     }
-    int codigo = QApplication::exec();
+    // An end asked for during start-up (a signal while FormShow, inside
+    // show(), waited for the store): exec() would start by forgetting it.
+    int codigo = janela.encerrando() ? 0 : QApplication::exec();
     // The exit code tells the kiosk session whether to start it again: 0
     // only when the operator closed it.
     if (const int sinal = sinalDeEncerramento()) {

@@ -8,6 +8,7 @@
 #include "config_banco.h"
 #include "conversoes.h"
 #include "escala.h"
+#include "espera_janela.h"
 #include "guarda.h"
 #include "itens_store.h"
 #include "mapa_mesas.h"
@@ -47,7 +48,7 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
 
     iniciarRecursosJanelas();
     montarTela();
-    m_mapa = new MapaMesas(this);
+    m_mapa = std::make_unique<MapaMesas>(this);
     m_impressao = new ServicoImpressao(m_ambiente.impressoraPadrao, this);
     m_pendentes = new AvisoPendentes(*m_impressao, PedidosPendentes::pastaPadrao(), this);
     m_avisoConexao = new AvisoConexao(this, QRect(0, 75, kTamanhoDesenho.width(), 360));
@@ -111,6 +112,8 @@ void TfrmPrincipal::FormShow()
     // 0. The statements' time limit, before any connection is opened.
     guardar(this, [this] { aplicarConfigBanco(m_ambiente.arquivoCfg); });
     m_modulo = new TfrmModulo(m_ambiente.banco, m_ambiente.abridor, this);
+    for (CanalBanco *canal : {&m_modulo->Conexao_PDV, &m_modulo->Conexao})
+        canal->definirEspera(&EsperaJanela::daAplicacao());
     m_avisoConexao->acompanhar(m_modulo->Conexao_PDV);
     m_avisoConexao->acompanhar(m_modulo->Conexao);
     connect(m_avisoConexao, &AvisoConexao::restabelecida, this, [this](CanalBanco *canal) {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <QTimer>
 #include <QWidget>
@@ -64,6 +65,9 @@ public:
     // Ends the program as closing it does, without asking (the start-up
     // failure, a station shut down).
     void encerrarSemConfirmar();
+    // On its way out (closed, or told to end): the event loop must not
+    // start, or go on, for it.
+    bool encerrando() const { return m_encerrando; }
     // The operator closed it (F11, "Sair", the close button) and said Yes.
     bool fechadaPeloOperador() const { return m_fechadaPeloOperador; }
 
@@ -155,7 +159,7 @@ private:
     ValoresCompartilhados m_valores;
     QPointer<TfrmModulo> m_modulo;
     EscalaProporcional *m_escala = nullptr;
-    MapaMesas *m_mapa = nullptr;
+    std::unique_ptr<MapaMesas> m_mapa; // not a QObject: no parent frees it
     ServicoImpressao *m_impressao = nullptr;
     AvisoPendentes *m_pendentes = nullptr;
     AvisoConexao *m_avisoConexao = nullptr;

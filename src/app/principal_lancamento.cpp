@@ -10,6 +10,7 @@
 #include "conversoes.h"
 #include "edit_numerico.h"
 #include "erros.h"
+#include "espera_janela.h"
 #include "gravacao_consumo.h"
 #include "frm_balanca.h"
 #include "itens_store.h"
@@ -314,7 +315,7 @@ ServicoImpressao::Retorno TfrmPrincipal::avisoDoTicket()
     const QPointer<TfrmPrincipal> janela(this);
     return [janela](const ResultadoImpressao &r) {
         const auto avisar = [janela](const QString &texto) {
-            CanalBanco::quandoLivre([janela, texto] {
+            EsperaJanela::daAplicacao().quandoLivre([janela, texto] {
                 if (janela)
                     Mensagens::mostrar(janela, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
             });

@@ -1,19 +1,11 @@
 #include "canal_banco.h"
 
 #include "registro.h"
+#include "thread_trabalho.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QPointer>
 #include <QScopeGuard>
-#include <QThread>
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace TempoLimiteBanco {
 namespace {
@@ -25,14 +17,12 @@ void definir(int s) { g_segundos.store(s > 0 ? s : kTimeoutBancoPadrao, std::mem
 
 namespace detalhe_canal {
 
-// A worker thread and the connection that lives on it.
-struct Trabalhador
+// The connection of one worker thread: created, used and destroyed there.
+struct Conectado
 {
-    QThread *thread = nullptr;
-    QObject *contexto = nullptr; // lives on thread: work is posted to it
     QString nomeConexao;
     AbridorConexao abridor;
-    std::unique_ptr<ConexaoBanco> conexao; // created, used and destroyed on thread
+    std::unique_ptr<ConexaoBanco> conexao;
 
     ConexaoBanco &conexaoCom(const ConfigConexao &config)
     {
@@ -46,158 +36,22 @@ struct Trabalhador
     }
 };
 
-// One call handed to a worker. The worker fills it and then runs
-// aoConcluir on the interface thread (when there is one).
-struct Chamada : std::enable_shared_from_this<Chamada>
+// One call handed to a worker: written there, read by the caller once its
+// answer has come.
+struct Chamada
 {
-    std::mutex mutex;
-    std::condition_variable pronta;
-    bool concluida = false;
-    std::atomic<bool> feita{false}; // concluida, readable without the mutex
+    RespostaChamada resposta;
     std::exception_ptr erro;
     bool falhouAoConectar = false;
     ConfigConexao config;
-    // Interface thread only.
-    std::function<void()> aoConcluir;
-
-    void concluir()
-    {
-        {
-            const std::lock_guard trava(mutex);
-            concluida = true;
-        }
-        feita.store(true, std::memory_order_release);
-        pronta.notify_all();
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [self = shared_from_this()] {
-                    if (self->aoConcluir)
-                        self->aoConcluir();
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    bool terminou()
-    {
-        const std::lock_guard trava(mutex);
-        return concluida;
-    }
 };
 
 } // namespace detalhe_canal
 
 using detalhe_canal::Chamada;
-using detalhe_canal::Trabalhador;
+using detalhe_canal::Conectado;
 
 namespace {
-
-int g_esperasNaJanela = 0;
-QList<std::function<void()>> &adiadas()
-{
-    static QList<std::function<void()>> lista;
-    return lista;
-}
-
-void soltarAdiadas()
-{
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        while (g_esperasNaJanela == 0 && !adiadas().isEmpty())
-            adiadas().takeFirst()();
-    });
-}
-
-bool naThreadDaJanela()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-// Input that waited behind a call that failed: a queued Enter must neither
-// dismiss the message unread nor record the line again.
-class DescartaEntrada : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *evento) override
-    {
-        switch (evento->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::Wheel:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
-void descartarEntradaPendente()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    DescartaEntrada filtro;
-    app->installEventFilter(&filtro);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    app->removeEventFilter(&filtro);
-}
-
-constexpr std::chrono::microseconds kOlhando{200};
-constexpr std::chrono::milliseconds kEsperaCurta{3};
-
-// Waits for the worker's answer for at most ms. On the interface thread the
-// window goes on painting and answering the window system meanwhile; user
-// input stays queued.
-bool esperar(Chamada &chamada, int ms)
-{
-    const auto pronta = [&] { return chamada.concluida; };
-    if (!naThreadDaJanela()) {
-        std::unique_lock trava(chamada.mutex);
-        return chamada.pronta.wait_for(trava, std::chrono::milliseconds(ms), pronta);
-    }
-    // Most answers come within a millisecond or two: those are waited for
-    // right here, unseen by the waiter (a fraction of a frame), without a
-    // nested loop and a cursor change on every call. The first moments are
-    // spent looking rather than sleeping: waking a sleeping thread costs
-    // about as much as a short statement.
-    const auto olharAte = std::chrono::steady_clock::now() + kOlhando;
-    do {
-        if (chamada.feita.load(std::memory_order_acquire))
-            return true;
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < olharAte);
-    {
-        std::unique_lock trava(chamada.mutex);
-        if (chamada.pronta.wait_for(trava, std::min(kEsperaCurta, std::chrono::milliseconds(ms)), pronta))
-            return true;
-    }
-    const EsperaBanco::Escopo cursor;
-    ++g_esperasNaJanela;
-    const auto contar = qScopeGuard([] {
-        if (--g_esperasNaJanela == 0 && !adiadas().isEmpty())
-            soltarAdiadas();
-    });
-    QEventLoop laco;
-    QTimer limite;
-    limite.setSingleShot(true);
-    QObject::connect(&limite, &QTimer::timeout, &laco, &QEventLoop::quit);
-    chamada.aoConcluir = [&laco] { laco.quit(); };
-    const auto soltar = qScopeGuard([&] { chamada.aoConcluir = nullptr; });
-    limite.start(ms);
-    while (!chamada.terminou() && limite.isActive())
-        laco.exec(QEventLoop::ExcludeUserInputEvents);
-    return chamada.terminou();
-}
 
 QString descreverTentativa(const QString &conexao, qsizetype numero, qsizetype total, const ConfigConexao &c)
 {
@@ -210,17 +64,11 @@ QString descreverTentativa(const QString &conexao, qsizetype numero, qsizetype t
              c.valor(QStringLiteral("User_Name")));
 }
 
-void encerrar(const std::shared_ptr<Trabalhador> &t)
+// Closes the worker's connection on its own thread, after whatever it is
+// still doing.
+void fecharNaThread(ThreadTrabalho &thread, std::shared_ptr<Conectado> conectado)
 {
-    // After whatever the worker is still doing: the connection is closed on
-    // its own thread, then the thread ends. Nobody waits for it.
-    QMetaObject::invokeMethod(
-        t->contexto,
-        [t] {
-            t->conexao.reset();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    thread.enfileirar([c = std::move(conectado)] { c->conexao.reset(); });
 }
 
 } // namespace
@@ -236,54 +84,61 @@ CanalBanco::~CanalBanco()
 {
     m_sonda.stop();
     if (m_sondaEmCurso)
-        m_sondaEmCurso->aoConcluir = nullptr;
-    if (std::shared_ptr<Trabalhador> t = std::exchange(m_trabalhador, nullptr)) {
-        encerrar(t);
-        // A worker that answers closes its connection before we go; one stuck
-        // in a driver call is left to end on its own.
-        if (!t->thread->wait(QDeadlineTimer(1000)))
-            QObject::connect(t->thread, &QThread::finished, t->thread, &QObject::deleteLater);
-        else
-            delete t->thread;
-    }
-}
-
-void CanalBanco::quandoLivre(std::function<void()> acao)
-{
-    if (g_esperasNaJanela == 0) {
-        acao();
-        return;
-    }
-    adiadas().append(std::move(acao));
+        m_sondaEmCurso->resposta.naoAvisar();
+    // A worker that answers closes its connection before we go; one stuck
+    // in a driver call is left to end on its own, and so is one left
+    // behind earlier.
+    encerrarTrabalhador();
 }
 
 void CanalBanco::definirConfig(const ConfigConexao &config) { m_config = config; }
 
-std::shared_ptr<Trabalhador> CanalBanco::trabalhador()
+void CanalBanco::encerrarTrabalhador()
 {
-    if (m_trabalhador)
-        return m_trabalhador;
-    auto t = std::make_shared<Trabalhador>();
-    t->nomeConexao = QStringLiteral("%1_t%2").arg(m_nomeConexao).arg(++m_geracaoTrabalhador);
-    t->abridor = m_abridor;
-    t->thread = new QThread;
-    t->thread->setObjectName(t->nomeConexao);
-    t->contexto = new QObject;
-    t->contexto->moveToThread(t->thread);
-    QObject *contexto = t->contexto;
-    // Emitted on the worker itself, where the context lives.
-    QObject::connect(t->thread, &QThread::finished, contexto, [contexto] { delete contexto; }, Qt::DirectConnection);
-    t->thread->start();
-    m_trabalhador = t;
-    return t;
+    if (!m_trabalhador)
+        return;
+    fecharNaThread(*m_trabalhador, std::exchange(m_conectado, nullptr));
+    m_trabalhador->parar(1000);
+    m_trabalhador.reset();
 }
 
-void CanalBanco::abandonarTrabalhador()
+bool CanalBanco::temTrabalhadorPreso()
 {
-    if (std::shared_ptr<Trabalhador> t = std::exchange(m_trabalhador, nullptr)) {
-        QObject::connect(t->thread, &QThread::finished, t->thread, &QObject::deleteLater);
-        encerrar(t);
+    if (m_preso && m_preso->terminou())
+        m_preso.reset();
+    return m_preso != nullptr;
+}
+
+std::shared_ptr<Chamada> CanalBanco::enviar(std::function<void(Conectado &, Chamada &)> trabalho)
+{
+    if (!m_trabalhador) {
+        const QString nome = QStringLiteral("%1_t%2").arg(m_nomeConexao).arg(++m_geracaoTrabalhador);
+        m_trabalhador = std::make_unique<ThreadTrabalho>(nome);
+        m_conectado = std::make_shared<Conectado>();
+        m_conectado->nomeConexao = nome;
+        m_conectado->abridor = m_abridor;
     }
+    auto chamada = std::make_shared<Chamada>();
+    m_trabalhador->enfileirar([c = m_conectado, chamada, trabalho = std::move(trabalho)] {
+        try {
+            trabalho(*c, *chamada);
+        } catch (...) {
+            chamada->erro = std::current_exception();
+        }
+        chamada->resposta.chegar();
+    });
+    return chamada;
+}
+
+void CanalBanco::abandonarTrabalhador(const QString &motivo)
+{
+    if (!m_trabalhador)
+        return;
+    fecharNaThread(*m_trabalhador, std::exchange(m_conectado, nullptr));
+    m_trabalhador->abandonar(motivo);
+    // The one left behind before has ended by now (calls fail at once and
+    // no probe starts while one is stuck); if not, it goes on unwatched.
+    m_preso = std::move(m_trabalhador);
 }
 
 void CanalBanco::marcarPerdida()
@@ -351,49 +206,36 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
     m_ocupado = true;
     const auto livre = qScopeGuard([this] { m_ocupado = false; });
 
-    std::shared_ptr<Trabalhador> t = trabalhador();
-    auto chamada = std::make_shared<Chamada>();
-    QMetaObject::invokeMethod(
-        t->contexto,
-        [t, chamada, config = m_config, modo, trabalho = std::move(trabalho)] {
+    const std::shared_ptr<Chamada> chamada =
+        enviar([config = m_config, modo, trabalho = std::move(trabalho)](Conectado &c, Chamada &ch) {
             ConexaoBanco *conexao = nullptr;
-            try {
-                conexao = &t->conexaoCom(config);
-                if (modo == Modo::Normal) {
-                    try {
-                        conexao->abrir();
-                    } catch (...) {
-                        chamada->falhouAoConectar = true;
-                        throw;
-                    }
+            const auto anotar = qScopeGuard([&] { ch.config = conexao ? conexao->config() : config; });
+            conexao = &c.conexaoCom(config);
+            if (modo == Modo::Normal) {
+                try {
+                    conexao->abrir();
+                } catch (...) {
+                    ch.falhouAoConectar = true;
+                    throw;
                 }
-                trabalho(*conexao);
-            } catch (...) {
-                chamada->erro = std::current_exception();
             }
-            if (conexao)
-                chamada->config = conexao->config();
-            else
-                chamada->config = config;
-            chamada->concluir();
-        },
-        Qt::QueuedConnection);
+            trabalho(*conexao);
+        });
 
     if (enquanto)
         enquanto();
-    const bool respondeu = esperar(*chamada, limiteMs > 0 ? limiteMs : TempoLimiteBanco::segundos() * 1000 + 250);
+    EsperaChamada &espera = m_espera ? *m_espera : EsperaBloqueante::padrao();
+    const bool respondeu = espera.esperar(chamada->resposta, limiteMs > 0 ? limiteMs : TempoLimiteBanco::segundos() * 1000 + 250);
     if (!respondeu) {
-        abandonarTrabalhador();
+        abandonarTrabalhador(QStringLiteral("sem resposta do %1 em %2 s").arg(ErroConexao::nomeDoBanco(m_lado)).arg(TempoLimiteBanco::segundos()));
         marcarPerdida();
-        if (naThreadDaJanela())
-            descartarEntradaPendente();
+        espera.chamadaFalhou();
         lancarSemConexao(true, QStringLiteral("Sem resposta em %1 s.").arg(TempoLimiteBanco::segundos()));
     }
     m_config = chamada->config;
     if (!chamada->erro)
         return;
-    if (naThreadDaJanela())
-        descartarEntradaPendente();
+    espera.chamadaFalhou();
     try {
         std::rethrow_exception(chamada->erro);
     } catch (const ErroConexao &) {
@@ -412,45 +254,41 @@ void CanalBanco::sondar()
         m_sonda.stop();
         return;
     }
+    // One worker left behind at a time: the next probe waits for it.
+    if (temTrabalhadorPreso())
+        return;
     if (m_sondaEmCurso) {
         // A probe that never answers (a driver without its own time-out on a
         // silent network): its worker is left behind.
         if (m_sondaDesde.msecsTo(QDateTime::currentDateTimeUtc()) > TempoLimiteBanco::segundos() * 1000) {
-            m_sondaEmCurso->aoConcluir = nullptr;
+            m_sondaEmCurso->resposta.naoAvisar();
             m_sondaEmCurso.reset();
-            abandonarTrabalhador();
+            abandonarTrabalhador(QStringLiteral("tentativa de reconexão ao %1 sem resposta").arg(ErroConexao::nomeDoBanco(m_lado)));
         }
         return;
     }
-    std::shared_ptr<Trabalhador> t = trabalhador();
-    auto chamada = std::make_shared<Chamada>();
-    m_sondaEmCurso = chamada;
     m_sondaDesde = QDateTime::currentDateTimeUtc();
-    const QPointer<CanalBanco> eu(this);
-    chamada->aoConcluir = [eu, chamada] {
-        if (!eu || eu->m_sondaEmCurso != chamada)
-            return;
-        eu->m_sondaEmCurso.reset();
-        if (chamada->erro || !eu->m_perdidaDesde.isValid())
-            return;
-        qCInfo(lcConexao).noquote() << QStringLiteral("Conexão com o %1 de volta após %2 s")
-                                           .arg(ErroConexao::nomeDoBanco(eu->m_lado))
-                                           .arg(eu->m_perdidaDesde.secsTo(QDateTime::currentDateTimeUtc()));
-        eu->m_perdidaDesde = QDateTime();
-        eu->m_sonda.stop();
-        emit eu->restabelecida();
-    };
-    QMetaObject::invokeMethod(
-        t->contexto,
-        [t, chamada, config = m_config] {
-            try {
-                ConexaoBanco &c = t->conexaoCom(config);
-                c.fechar();
-                c.abrir();
-            } catch (...) {
-                chamada->erro = std::current_exception();
-            }
-            chamada->concluir();
-        },
-        Qt::QueuedConnection);
+    m_sondaEmCurso = enviar([config = m_config](Conectado &c, Chamada &) {
+        ConexaoBanco &conexao = c.conexaoCom(config);
+        conexao.fechar();
+        conexao.abrir();
+    });
+    // Told on the worker; handled here, on the channel's thread. Holds
+    // nothing of the call: the channel takes its probe back when it has come.
+    m_sondaEmCurso->resposta.avisarAoChegar([this] { QMetaObject::invokeMethod(this, &CanalBanco::concluirSonda, Qt::QueuedConnection); });
+}
+
+void CanalBanco::concluirSonda()
+{
+    if (!m_sondaEmCurso || !m_sondaEmCurso->resposta.chegou())
+        return;
+    const std::shared_ptr<Chamada> chamada = std::exchange(m_sondaEmCurso, nullptr);
+    if (chamada->erro || !m_perdidaDesde.isValid())
+        return;
+    qCInfo(lcConexao).noquote() << QStringLiteral("Conexão com o %1 de volta após %2 s")
+                                       .arg(ErroConexao::nomeDoBanco(m_lado))
+                                       .arg(m_perdidaDesde.secsTo(QDateTime::currentDateTimeUtc()));
+    m_perdidaDesde = QDateTime();
+    m_sonda.stop();
+    emit restabelecida();
 }

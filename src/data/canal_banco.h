@@ -2,6 +2,7 @@
 
 #include "conexao.h"
 #include "erros.h"
+#include "espera_chamada.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -20,25 +21,26 @@ int segundos();
 void definir(int segundos);
 } // namespace TempoLimiteBanco
 
+class ThreadTrabalho;
+
 namespace detalhe_canal {
-struct Trabalhador;
+struct Conectado;
 struct Chamada;
 } // namespace detalhe_canal
 
 // One database connection owned by a worker thread of its own: every
 // connect, statement and transaction runs there, so a store that stops
 // answering never holds the window. A call is a whole store operation (a
-// closure given the connection) and its caller waits for the answer: on the
-// interface thread in a local event loop that paints and answers the window
-// system but takes no input (keys typed meanwhile are delivered after a
-// call that succeeded and dropped after one that failed); on any other
-// thread, simply blocked.
+// closure given the connection) and its caller waits for the answer up to
+// the time limit, the way its EsperaChamada says (blocked, unless the
+// windows gave theirs).
 //
 // The channel knows whether its database is reachable. A call that finds
 // the connection gone (lost, refused, or silent past the time limit) puts
 // it out of reach: calls then fail at once, and a probe tries to connect
 // every 2 s until it succeeds. A worker stuck in a driver call is left
-// behind, never joined; a new one takes over.
+// behind, never joined, and logged; a new one takes over. At most one is
+// left behind at a time: while it is stuck, no probe starts another.
 class CanalBanco : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,10 @@ public:
 
     CanalBanco(Lado lado, QString nomeConexao, AbridorConexao abridor = abrirConexaoQt, QObject *parent = nullptr);
     ~CanalBanco() override;
+
+    // How the calling thread waits for the answers (not owned; nullptr:
+    // blocked). The windows give theirs at start-up.
+    void definirEspera(EsperaChamada *espera) { m_espera = espera; }
 
     // Runs trabalho(conexao) on the worker and returns its result or throws
     // its error. The closure may outlive the call (a worker left behind
@@ -84,11 +90,8 @@ public:
     bool disponivel() const { return !m_perdidaDesde.isValid(); }
     QDateTime perdidaDesde() const { return m_perdidaDesde; } // UTC; invalid while reachable
 
-    // Runs acao on the interface thread once no call is being waited for
-    // there (at once when none is): a message raised by something else
-    // meanwhile (a ticket that failed to print) must not open a box inside
-    // the wait, where the keys typed during it would answer it unread.
-    static void quandoLivre(std::function<void()> acao);
+    // A worker left behind in a call that never returned, still running.
+    bool temTrabalhadorPreso();
 
     // Intervals, shortened by tests.
     void definirIntervaloSonda(int ms) { m_sonda.setInterval(ms); }
@@ -102,17 +105,22 @@ private:
     enum class Modo { Normal, Cadeia };
     void executarTrabalho(Trabalho trabalho, Modo modo = Modo::Normal, int limiteMs = -1,
                           const std::function<void()> &enquanto = {});
-    std::shared_ptr<detalhe_canal::Trabalhador> trabalhador();
-    void abandonarTrabalhador();
+    std::shared_ptr<detalhe_canal::Chamada> enviar(std::function<void(detalhe_canal::Conectado &, detalhe_canal::Chamada &)> trabalho);
+    void abandonarTrabalhador(const QString &motivo);
+    void encerrarTrabalhador();
     void marcarPerdida();
     void sondar();
+    void concluirSonda();
     [[noreturn]] void lancarSemConexao(bool incerto, const QString &detalhe);
 
     Lado m_lado;
     QString m_nomeConexao;
     AbridorConexao m_abridor;
     ConfigConexao m_config;
-    std::shared_ptr<detalhe_canal::Trabalhador> m_trabalhador;
+    EsperaChamada *m_espera = nullptr;
+    std::unique_ptr<ThreadTrabalho> m_trabalhador;
+    std::shared_ptr<detalhe_canal::Conectado> m_conectado; // lives and dies on m_trabalhador
+    std::unique_ptr<ThreadTrabalho> m_preso;                // left behind in a call that never returned
     int m_geracaoTrabalhador = 0;
     bool m_ocupado = false;
     QDateTime m_perdidaDesde;

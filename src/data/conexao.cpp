@@ -119,33 +119,6 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
     return db;
 }
 
-namespace EsperaBanco {
-
-namespace {
-std::function<void(bool)> &indicador()
-{
-    static std::function<void(bool)> i;
-    return i;
-}
-thread_local int profundidade = 0;
-} // namespace
-
-void definirIndicador(std::function<void(bool)> novo) { indicador() = std::move(novo); }
-
-Escopo::Escopo()
-{
-    if (profundidade++ == 0 && indicador())
-        indicador()(true);
-}
-
-Escopo::~Escopo()
-{
-    if (--profundidade == 0 && indicador())
-        indicador()(false);
-}
-
-} // namespace EsperaBanco
-
 ConexaoBanco::ConexaoBanco(QString nomeConexao, AbridorConexao abridor)
     : m_nome(std::move(nomeConexao)), m_abridor(std::move(abridor))
 {
@@ -166,7 +139,6 @@ void ConexaoBanco::abrir()
                         ErroBanco::Tipo::ConexaoPerdida);
     }
     fechar();
-    const EsperaBanco::Escopo espera;
     try {
         m_banco = m_abridor(m_config, m_nome);
         m_driverQt = m_banco.driverName();
@@ -222,7 +194,6 @@ void ConexaoBanco::commit()
 
 void ConexaoBanco::iniciarTransacao()
 {
-    const EsperaBanco::Escopo espera;
     for (int tentativa = 1;; ++tentativa) {
         QSqlDatabase db = banco();
         if (db.transaction())
@@ -245,7 +216,6 @@ void ConexaoBanco::confirmarTransacao(quint64 geracao)
         throw ErroBanco(QStringLiteral("A conexão com o banco de dados caiu durante a operação; nada dela foi gravado."),
                         ErroBanco::Tipo::ConexaoPerdida);
     }
-    const EsperaBanco::Escopo espera;
     if (!m_banco.commit()) {
         ErroBanco erro = ErroBanco::doDriver(m_driverQt, m_banco.lastError());
         if (erro.conexaoPerdida()) {
@@ -264,7 +234,6 @@ void ConexaoBanco::confirmarTransacao(quint64 geracao)
 void ConexaoBanco::desfazerTransacao(quint64 geracao) noexcept
 {
     if (m_emTransacao && !m_perdida && geracao == m_geracao && m_banco.isValid() && m_banco.isOpen()) {
-        const EsperaBanco::Escopo espera;
         m_banco.rollback();
     }
     m_emTransacao = false;

@@ -27,20 +27,6 @@ private:
 using AbridorConexao = std::function<QSqlDatabase(const ConfigConexao &, const QString &nomeConexao)>;
 QSqlDatabase abrirConexaoQt(const ConfigConexao &config, const QString &nomeConexao);
 
-// Told when the program starts and stops waiting for a database, so that the
-// windows can show the wait cursor; nested waits count once (per thread).
-namespace EsperaBanco {
-void definirIndicador(std::function<void(bool esperando)> indicador);
-class Escopo
-{
-public:
-    Escopo();
-    ~Escopo();
-    Escopo(const Escopo &) = delete;
-    Escopo &operator=(const Escopo &) = delete;
-};
-} // namespace EsperaBanco
-
 // One database connection. It opens itself, with its current settings, the
 // first time a statement needs it while closed. A connection found lost is
 // opened again by the next statement, except inside a transaction: there

@@ -32,7 +32,6 @@ void Consulta::reconectar()
 
 void Consulta::preparar()
 {
-    const EsperaBanco::Escopo espera;
     if (!m_query.prepare(m_sql)) {
         const ErroBanco erro = ErroBanco::doDriver(m_conexao.driverQt(), m_query.lastError());
         if (erro.conexaoPerdida())
@@ -57,7 +56,6 @@ Consulta &Consulta::operator<<(const QVariant &valor)
 
 bool Consulta::tentar()
 {
-    const EsperaBanco::Escopo espera;
     // A statement without values runs directly: one round trip instead of
     // prepare and execute (the map refresh runs every ten seconds).
     return m_preparada ? m_query.exec() : m_query.exec(m_sql);

@@ -11,3 +11,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcMensagem) // vuvavir.mensagem: every message box sh
 Q_DECLARE_LOGGING_CATEGORY(lcPedidos)  // vuvavir.pedidos: kitchen tickets failed, retried, reprinted, discarded
 Q_DECLARE_LOGGING_CATEGORY(lcBalanca)  // vuvavir.balanca: scale errors
 Q_DECLARE_LOGGING_CATEGORY(lcSessao)   // vuvavir.sessao: why the kiosk session started the terminal again
+Q_DECLARE_LOGGING_CATEGORY(lcThreads)  // vuvavir.threads: worker threads left behind, stuck in a driver or a device

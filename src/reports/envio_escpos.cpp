@@ -9,6 +9,15 @@
 
 #include <functional>
 
+#ifdef Q_OS_UNIX
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A way to the printer: a socket, a serial port or a device file, all read
@@ -184,15 +193,54 @@ QString enviarPelaRede(const QByteArray &bytes, const DestinoImpressao &destino,
     return enviarEConfirmar(l, bytes, prazos, true, prazos.estado, talvez);
 }
 
+#ifdef Q_OS_UNIX
+// A device file written without blocking: a printer that takes nothing more
+// (out of paper, a pipe nobody reads) costs the write limit, never the
+// ticket's road. A plain write() there waits with no end.
+QString escreverNoDispositivo(const QString &caminho, const QByteArray &dados, int prazo, qint64 &enviados)
+{
+    enviados = 0;
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("o dispositivo %1 não pôde ser aberto (%2).").arg(caminho, QString::fromLocal8Bit(std::strerror(errno)));
+    const auto fechar = qScopeGuard([fd] { ::close(fd); });
+    const QDeadlineTimer limite(prazo);
+    while (enviados < dados.size()) {
+        const ssize_t n = ::write(fd, dados.constData() + enviados, size_t(dados.size() - enviados));
+        if (n > 0) {
+            enviados += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return QStringLiteral("a conexão caiu durante o envio (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        const qint64 resta = limite.remainingTime();
+        if (resta == 0)
+            return QStringLiteral("a impressora parou de receber (%1 de %2 bytes enviados).").arg(enviados).arg(dados.size());
+        pollfd espera{fd, POLLOUT, 0};
+        ::poll(&espera, 1, static_cast<int>(resta));
+    }
+    return {};
+}
+#endif
+
 QString enviarPorArquivo(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos, bool &talvez)
 {
     // A device file (a USB printer's): written, never read (reading it
     // would wait with no end), so sent counts as printed.
+#ifdef Q_OS_UNIX
+    qint64 enviados = 0;
+    const QString erro = escreverNoDispositivo(destino.endereco, bytes, prazos.escrita, enviados);
+    talvez = !erro.isEmpty() && enviados > 0;
+    return erro;
+#else
     QFile f(destino.endereco);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QStringLiteral("o dispositivo %1 não pôde ser aberto (%2).").arg(destino.endereco, f.errorString());
     Linha l{f, false, [] { return false; }};
     return enviarEConfirmar(l, bytes, prazos, false, 0, talvez);
+#endif
 }
 
 QString enviarAoDispositivo(const QByteArray &bytes, const DestinoImpressao &destino, const PrazosEscPos &prazos, bool &talvez)

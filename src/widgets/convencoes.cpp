@@ -1,6 +1,6 @@
 #include "convencoes.h"
 
-#include "canal_banco.h"
+#include "espera_janela.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,7 +64,7 @@ void devolverTeclado(QWidget *fechada)
     // should have the keys (the next dialog) may not be up yet.
     QPointer<QWidget> guarda(fechada);
     QTimer::singleShot(0, qApp, [guarda] {
-        CanalBanco::quandoLivre([guarda] {
+        EsperaJanela::daAplicacao().quandoLivre([guarda] {
             // Also when Qt believes the window active: X may have given the
             // input focus to no window.
             if (QWidget *alvo = janelaParaTeclado(guarda.data()))

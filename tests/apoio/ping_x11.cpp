@@ -3,6 +3,9 @@
 // answers took:
 //   ping_x11 WINDOW_ID SECONDS INTERVAL_MS
 //   -> "respondidos=N perdidos=M maior_ms=X"
+//   ping_x11 --fechar WINDOW_ID
+//   -> asks the window to close (WM_DELETE_WINDOW), as a window manager's
+//      close button does.
 // The program answers on its interface thread, to the root window: a window
 // whose event loop is held answers late or not at all.
 #include <xcb/xcb.h>
@@ -28,10 +31,33 @@ xcb_atom_t atomo(xcb_connection_t *c, const char *nome)
     return a;
 }
 
+int fechar(const char *id)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "ping_x11: sem servidor X\n");
+        return 2;
+    }
+    const auto janela = xcb_window_t(std::stoul(id, nullptr, 0));
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = janela;
+    ev.type = atomo(c, "WM_PROTOCOLS");
+    ev.data.data32[0] = atomo(c, "WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, janela, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--fechar") == 0)
+        return fechar(argv[2]);
     if (argc != 4) {
         std::fprintf(stderr, "uso: ping_x11 JANELA SEGUNDOS INTERVALO_MS\n");
         return 2;

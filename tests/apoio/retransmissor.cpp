@@ -12,8 +12,8 @@
 class RetransmissorTrabalho : public QObject
 {
 public:
-    RetransmissorTrabalho(QString host, quint16 destino, std::atomic<int> &conexoes)
-        : m_host(std::move(host)), m_destino(destino), m_conexoes(conexoes)
+    RetransmissorTrabalho(QString host, quint16 destino, std::atomic<int> &conexoes, std::atomic<int> &retidas)
+        : m_host(std::move(host)), m_destino(destino), m_conexoes(conexoes), m_retidas(retidas)
     {
     }
 
@@ -90,8 +90,11 @@ private:
     {
         if (!par.programa || !par.servidor || m_modo == Retransmissor::Modo::Cortado)
             return;
-        if (m_modo == Retransmissor::Modo::Silencio)
+        if (m_modo == Retransmissor::Modo::Silencio) {
+            if (par.programa->bytesAvailable() > 0)
+                ++m_retidas;
             return; // held in the sockets' buffers until voltar()
+        }
         if (par.servidor->state() == QAbstractSocket::ConnectedState && par.programa->bytesAvailable() > 0) {
             const QByteArray dados = par.programa->readAll();
             if (!m_gatilho.isEmpty() && dados.toLower().contains(m_gatilho)) {
@@ -127,6 +130,7 @@ private:
     QString m_host;
     quint16 m_destino;
     std::atomic<int> &m_conexoes;
+    std::atomic<int> &m_retidas;
     QTcpServer *m_servidor = nullptr;
     QList<Par> m_pares;
     Retransmissor::Modo m_modo = Retransmissor::Modo::Normal;
@@ -135,7 +139,7 @@ private:
 };
 
 Retransmissor::Retransmissor(const QString &host, quint16 portaDestino)
-    : m_thread(new QThread), m_trabalho(new RetransmissorTrabalho(host, portaDestino, m_conexoes))
+    : m_thread(new QThread), m_trabalho(new RetransmissorTrabalho(host, portaDestino, m_conexoes, m_retidas))
 {
     m_thread->setObjectName(QStringLiteral("retransmissor"));
     m_trabalho->moveToThread(m_thread);

@@ -50,10 +50,14 @@ public:
 
     // Links the program opened so far (attempts while cut included).
     int conexoes() const { return m_conexoes.load(); }
+    // Times the program sent something that silence held back: a call is
+    // waiting for its answer.
+    int retidas() const { return m_retidas.load(); }
 
 private:
     QThread *m_thread;
     RetransmissorTrabalho *m_trabalho;
     quint16 m_porta = 0;
     std::atomic<int> m_conexoes{0};
+    std::atomic<int> m_retidas{0};
 };
