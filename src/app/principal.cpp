@@ -80,7 +80,15 @@ TfrmPrincipal::TfrmPrincipal(AmbientePrincipal ambiente, QWidget *parent)
     ligarLancamento();
 }
 
-TfrmPrincipal::~TfrmPrincipal() = default;
+TfrmPrincipal::~TfrmPrincipal()
+{
+    // The entry line's fields outlive this part of the window: the focus
+    // they lose while QWidget hides them rewrites their text, and that must
+    // not reach the handlers of a window already half gone.
+    for (QObject *campo : {static_cast<QObject *>(ed_produto_codigo), static_cast<QObject *>(ed_qtde),
+                           static_cast<QObject *>(ed_unitario)})
+        disconnect(campo, nullptr, this, nullptr);
+}
 
 QString TfrmPrincipal::zerarcodigo(const QString &codigo, int qtde)
 {
