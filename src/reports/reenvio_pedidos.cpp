@@ -57,9 +57,8 @@ ServicoImpressao::Retorno ReenvioPedidos::registrarNoDisco(const QString &id, in
 {
     // Runs on the print worker, right after the device answered: the
     // outbox follows the device even when the program is closing (so it
-    // holds the folder, not this object nor the outbox's).
-    return [pasta = m_pendentes.pasta(), id, tentativas, descricao](const ResultadoImpressao &r) {
-        PedidosPendentes pendentes(pasta);
+    // holds a copy of the outbox, not this object).
+    return [pendentes = m_pendentes, id, tentativas, descricao](const ResultadoImpressao &r) mutable {
         if (r.ok() && tentativas > 0) qCInfo(lcPedidos).noquote() << QStringLiteral("pedido %1 impresso na tentativa %2").arg(id).arg(tentativas + 1);
         if (r.ok())
             pendentes.concluir(id);
