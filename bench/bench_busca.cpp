@@ -127,14 +127,13 @@ int main(int argc, char *argv[])
     const ConfigConexao admin = configDeEndereco(url);
     const QString banco = QStringLiteral("vuvavir_bench_%1").arg(QCoreApplication::applicationPid());
     ConexaoBanco adm(QStringLiteral("bench_admin"));
-    adm.config() = admin;
+    adm.definirConfig(admin);
     int status = 0;
     try {
         Consulta(adm, QStringLiteral("drop database if exists %1").arg(banco)).executar();
         Consulta(adm, QStringLiteral("create database %1 character set utf8mb4").arg(banco)).executar();
         ConexaoBanco loja(QStringLiteral("bench_loja"));
-        loja.config() = admin;
-        loja.config().definir(QStringLiteral("Database"), banco);
+        loja.definirConfig(admin.com(QStringLiteral("Database"), banco));
         criarTabelas(loja, BaseEsquema::Loja);
         QElapsedTimer carga;
         carga.start();

@@ -114,7 +114,7 @@ struct Largada
 void prepararPdv(const QString &arquivo, const QString &pastaCozinha)
 {
     ConexaoBanco pdv(nomeUnico("carga_pdv"));
-    pdv.config() = configDeEndereco(QStringLiteral("sqlite:") + arquivo);
+    pdv.definirConfig(configDeEndereco(QStringLiteral("sqlite:") + arquivo));
     criarTabelas(pdv, BaseEsquema::Pdv);
     (Consulta(pdv, QStringLiteral("insert into parametros (QT_MESA, HABILITA_IMP_COZ, IMPRESSORA_COZINHA_PORTA) values (?, ?, ?)"))
      << 60 << 0 << QString(QStringLiteral("pdf:") + pastaCozinha))
@@ -504,7 +504,7 @@ int ResultadoMisto::operacoes() const
 ResultadoMisto executarMisto(const PlanoMisto &plano)
 {
     ConexaoBanco primeira(nomeUnico("misto_loja"));
-    primeira.config() = plano.loja;
+    primeira.definirConfig(plano.loja);
     primeira.abrir();
 
     ResultadoMisto resultado;
@@ -604,7 +604,7 @@ ResultadoCarga executarCarga(const PlanoCarga &plano)
     // process, not safely from several threads at once: one opened here
     // first, and kept until the stations are done.
     ConexaoBanco primeira(nomeUnico("carga_loja"));
-    primeira.config() = plano.loja;
+    primeira.definirConfig(plano.loja);
     primeira.abrir();
 
     ResultadoCarga resultado;

@@ -27,14 +27,13 @@ std::unique_ptr<LojaBench> LojaBench::criar(const char *programa, const QString 
     b->m_nomeBanco = nomeBanco;
     {
         ConexaoBanco admin(QStringLiteral("bench_admin"));
-        admin.config() = configDeEndereco(url);
+        admin.definirConfig(configDeEndereco(url));
         Consulta(admin, QStringLiteral("drop database if exists %1").arg(nomeBanco)).executar();
         Consulta(admin, QStringLiteral("create database %1 character set utf8mb4").arg(nomeBanco)).executar();
     }
-    b->m_loja.config() = configDeEndereco(url);
-    b->m_loja.config().definir(QStringLiteral("Database"), nomeBanco);
+    b->m_loja.definirConfig(configDeEndereco(url).com(QStringLiteral("Database"), nomeBanco));
     criarTabelas(b->m_loja, BaseEsquema::Loja);
-    b->m_pdv.config() = configDeEndereco(QStringLiteral("sqlite:") + b->m_pasta.filePath(QStringLiteral("pdv.db")));
+    b->m_pdv.definirConfig(configDeEndereco(QStringLiteral("sqlite:") + b->m_pasta.filePath(QStringLiteral("pdv.db"))));
     criarTabelas(b->m_pdv, BaseEsquema::Pdv);
     Consulta(b->m_pdv, QStringLiteral("insert into parametros (QT_MESA, HABILITA_IMP_COZ) values (60, 1)")).executar();
     return b;

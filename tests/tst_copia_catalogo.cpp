@@ -50,7 +50,7 @@ class TstCopiaCatalogo : public QObject
     ConexaoBanco &novaCopia()
     {
         m_copia = std::make_unique<ConexaoBanco>(QStringLiteral("copia_%1").arg(++m_n));
-        m_copia->config() = configDeEndereco(QStringLiteral("sqlite:") + m_pasta.filePath(QStringLiteral("catalogo_%1.db").arg(m_n)));
+        m_copia->definirConfig(configDeEndereco(QStringLiteral("sqlite:") + m_pasta.filePath(QStringLiteral("catalogo_%1.db").arg(m_n))));
         CopiaCatalogo::preparar(*m_copia);
         return *m_copia;
     }

@@ -610,6 +610,31 @@ private slots:
         }
         QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 4);
     }
+
+    // A printer that never answers does not hold the program's exit past
+    // the closing time: its worker is left behind, said in the log, and the
+    // job's own bookkeeping still runs once the printer lets go.
+    void encerrarNaoEsperaImpressoraPresa()
+    {
+        const auto soltar = std::make_shared<QSemaphore>();
+        const auto registrado = std::make_shared<QSemaphore>();
+        {
+            ServicoImpressao servico(QString(), [soltar](const DocumentoImpresso &, const DestinoImpressao &) {
+                soltar->acquire();
+                return ResultadoImpressao{ResultadoImpressao::Estado::Impresso, {}, {}, false};
+            });
+            servico.definirPrazoEncerramento(100);
+            servico.imprimir(ticket(), DestinoImpressao::deNome(QStringLiteral("COZINHA")), this, [](const ResultadoImpressao &) {},
+                             [registrado](const ResultadoImpressao &r) {
+                                 if (r.ok())
+                                     registrado->release();
+                             });
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("COZINHA.*deixada para terminar sozinha")));
+        }
+        QCOMPARE(registrado->available(), 0);
+        soltar->release();
+        QVERIFY(registrado->tryAcquire(1, 10000));
+    }
 };
 
 QTEST_MAIN(TstImpressao)

@@ -8,12 +8,16 @@
 #include "tst_escpos_impressora_falsa.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -62,6 +66,29 @@ QList<QByteArray> copias(const ImpressoraFalsa &impressora, const QByteArray &in
             r.append(c);
     return r;
 }
+
+// The first attempt fails at once; every later one waits until the test
+// lets the printer answer, printed or not as saiu says.
+struct ImpressoraSegura : std::enable_shared_from_this<ImpressoraSegura>
+{
+    std::atomic<int> chamadas{0};
+    QSemaphore responder;
+    std::atomic<bool> saiu{false};
+
+    ServicoImpressao::Escritor escritor()
+    {
+        return [imp = shared_from_this()](const DocumentoImpresso &, const DestinoImpressao &d) -> ResultadoImpressao {
+            if (imp->chamadas++ == 0)
+                return {ResultadoImpressao::Estado::Falhou,
+                        QStringLiteral("Não foi possível imprimir na %1: sem papel.").arg(d.descricao()), {}, false};
+            imp->responder.acquire();
+            if (imp->saiu)
+                return {ResultadoImpressao::Estado::Impresso, {}, {}, false};
+            return {ResultadoImpressao::Estado::Falhou,
+                    QStringLiteral("Não foi possível imprimir na %1: tampa aberta.").arg(d.descricao()), {}, false};
+        };
+    }
+};
 
 } // namespace
 
@@ -578,6 +605,106 @@ private Q_SLOTS:
         QVERIFY(mudancas >= 4); // made, claimed, put back, claimed, removed
         QCOMPARE(semSync, 0);
         QVERIFY(!esperandoSync);
+    }
+
+    // A retry taken by the printer that answers only after the service's
+    // answer time: it stays in the count until the printer answers, and
+    // then follows the printer's own result.
+    void reenvioSemRespostaContinuaContado_data()
+    {
+        QTest::addColumn<bool>("saiu");
+        QTest::addColumn<int>("quantidadeNoFim");
+        QTest::addColumn<int>("impressosNoFim");
+        QTest::newRow("saiu depois do prazo") << true << 0 << 1;
+        QTest::newRow("falhou depois do prazo") << false << 1 << 0;
+    }
+    void reenvioSemRespostaContinuaContado()
+    {
+        QFETCH(bool, saiu);
+        QFETCH(int, quantidadeNoFim);
+        QFETCH(int, impressosNoFim);
+        const auto imp = std::make_shared<ImpressoraSegura>();
+        const ServicoImpressao::Escritor escritor = imp->escritor();
+        const DestinoImpressao destino = DestinoImpressao::deNome(QStringLiteral("escpos://127.0.0.1:9"));
+        PedidosPendentes pendentes(pasta());
+        ServicoImpressao servico(QString(), escritor);
+        servico.definirPrazoResposta(50);
+        // A failed check must not leave the printer holding the service's end.
+        const auto soltar = qScopeGuard([imp] { imp->responder.release(8); });
+        ReenvioPedidos reenvio(pendentes, servico);
+        QSignalSpy impresso(&reenvio, &ReenvioPedidos::impresso);
+
+        std::optional<ResultadoImpressao> primeiro;
+        reenvio.enviar(pedido(QStringLiteral("30"), QStringLiteral("Vatapá"), 1), destino, this,
+                       [&primeiro](const ResultadoImpressao &r) { primeiro = r; });
+        QTRY_VERIFY(primeiro.has_value());
+        QCOMPARE(primeiro->estado, ResultadoImpressao::Estado::Falhou);
+        QCOMPARE(reenvio.quantidade(), 1);
+
+        reenvio.tentarVencidos(QDateTime::currentDateTimeUtc().addSecs(60));
+        QCOMPARE(reenvio.quantidade(), 1);
+        // A job queued behind the retry, with the same answer time: once it
+        // is told there was no answer, so was the retry.
+        std::optional<ResultadoImpressao> depois;
+        servico.imprimir(pedido(QStringLiteral("31"), QStringLiteral("Acarajé"), 1).documento, destino, this,
+                         [&depois](const ResultadoImpressao &r) { depois = r; });
+        QTRY_VERIFY(depois.has_value());
+        QCOMPARE(depois->estado, ResultadoImpressao::Estado::SemResposta);
+        QCOMPARE(reenvio.quantidade(), 1);
+        QCOMPARE(impresso.size(), 0);
+
+        imp->saiu = saiu;
+        imp->responder.release(2);
+        QTRY_COMPARE(imp->chamadas.load(), 3);
+        QTRY_COMPARE(pendentes.listar().size(), quantidadeNoFim);
+        QTRY_COMPARE(impresso.size(), impressosNoFim);
+        QTRY_COMPARE(reenvio.quantidade(), quantidadeNoFim);
+        if (!saiu)
+            QVERIFY2(pendentes.listar().first().motivo.contains(QStringLiteral("tampa aberta")),
+                     qPrintable(pendentes.listar().first().motivo));
+    }
+
+    // The answer of a failed retry reaches the outbox after the waiter
+    // asked for the ticket again: the new attempt, still at the printer,
+    // keeps the ticket counted.
+    void respostaAtrasadaNaoTiraONovoEnvio()
+    {
+        const auto imp = std::make_shared<ImpressoraSegura>();
+        const DestinoImpressao destino = DestinoImpressao::deNome(QStringLiteral("escpos://127.0.0.1:9"));
+        PedidosPendentes pendentes(pasta());
+        ServicoImpressao servico(QString(), imp->escritor());
+        const auto soltar = qScopeGuard([imp] { imp->responder.release(8); });
+        ReenvioPedidos reenvio(pendentes, servico);
+        std::optional<ResultadoImpressao> primeiro;
+        reenvio.enviar(pedido(QStringLiteral("32"), QStringLiteral("Tacacá"), 1), destino, this,
+                       [&primeiro](const ResultadoImpressao &r) { primeiro = r; });
+        QTRY_VERIFY(primeiro.has_value());
+        const QString id = pendentes.listar().value(0).id;
+        QVERIFY(!id.isEmpty());
+
+        QVERIFY(reenvio.reimprimir(id));
+        QCOMPARE(reenvio.quantidade(), 1);
+        // The printer refuses it; no event runs until the ticket is back
+        // on disk, so its answer is still on the way here.
+        imp->responder.release();
+        QDeadlineTimer limite(10000);
+        while (pendentes.listar().isEmpty() && !limite.hasExpired())
+            std::this_thread::yield();
+        QCOMPARE(pendentes.listar().size(), 1);
+        QVERIFY(reenvio.reimprimir(id));
+        QCOMPARE(reenvio.quantidade(), 1);
+        // The worker posts an answer before it takes its next job: once the
+        // new attempt is at the printer, the old answer is here to be run.
+        while (imp->chamadas < 3 && !limite.hasExpired())
+            std::this_thread::yield();
+        QCOMPARE(imp->chamadas.load(), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(reenvio.quantidade(), 1);
+
+        imp->saiu = true;
+        imp->responder.release();
+        QTRY_COMPARE(reenvio.quantidade(), 0);
+        QCOMPARE(pendentes.listar().size(), 0);
     }
 
     // Another program on the station is sending a ticket: not listed, not

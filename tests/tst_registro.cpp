@@ -197,7 +197,7 @@ private slots:
         const qint64 sessao = id.valor(QStringLiteral("id")).toLongLong();
         {
             ConexaoBanco outra(QStringLiteral("outra_sessao"));
-            outra.config() = banco->config();
+            outra.definirConfig(banco->config());
             Consulta(outra, QStringLiteral("kill %1").arg(sessao)).executar();
         }
         Consulta depois(conexao, QStringLiteral("select 1 as um"));
@@ -217,8 +217,9 @@ private slots:
         RegistroTeste t;
         QTemporaryDir pasta;
         ConexaoBanco c(QStringLiteral("Conexao_7"));
-        c.config().definir(QStringLiteral("DriverID"), QStringLiteral("SQLITE"));
-        c.config().definir(QStringLiteral("Database"), pasta.filePath(QStringLiteral("x.db")));
+        c.definirConfig(ConfigConexao()
+                            .com(QStringLiteral("DriverID"), QStringLiteral("SQLITE"))
+                            .com(QStringLiteral("Database"), pasta.filePath(QStringLiteral("x.db"))));
         c.abrir();
         c.marcarPerdida(QStringLiteral("Lost connection"));
         c.marcarPerdida(QStringLiteral("Lost connection"));

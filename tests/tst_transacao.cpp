@@ -28,7 +28,7 @@ private slots:
         QFETCH_GLOBAL(Motor, motor);
         CRIAR_BANCO_OU_PULAR(b, motor, BaseEsquema::Loja);
         ConexaoBanco c(QStringLiteral("tx_%1").arg(QLatin1String(nomeMotor(motor))));
-        c.config() = b->config();
+        c.definirConfig(b->config());
         {
             Transacao tx(c);
             Consulta q(c, QStringLiteral("insert into r000001 (codigo, hora) values (?, ?)"));
@@ -89,7 +89,7 @@ private slots:
             QSKIP("a sessão é derrubada com KILL do MariaDB");
         CRIAR_BANCO_OU_PULAR(b, motor, BaseEsquema::Loja);
         ConexaoBanco c(QStringLiteral("tx_perdida"));
-        c.config() = b->config();
+        c.definirConfig(b->config());
         const auto sessao = [&c] {
             Consulta q(c, QStringLiteral("select connection_id()"));
             q.executar();

@@ -30,7 +30,7 @@ struct Conectado
             conexao = std::make_unique<ConexaoBanco>(nomeConexao, abridor);
         if (!(conexao->config() == config)) {
             conexao->fechar();
-            conexao->config() = config;
+            conexao->definirConfig(config);
         }
         return *conexao;
     }
@@ -167,7 +167,7 @@ void CanalBanco::conectar(const QList<ConfigConexao> &tentativas)
         [tentativas, nome](ConexaoBanco &conexao) {
             for (qsizetype i = 0; i < tentativas.size(); ++i) {
                 conexao.fechar();
-                conexao.config() = tentativas.at(i);
+                conexao.definirConfig(tentativas.at(i));
                 const QString tentativa = descreverTentativa(nome, i + 1, tentativas.size(), tentativas.at(i));
                 try {
                     conexao.abrir();

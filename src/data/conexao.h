@@ -13,6 +13,13 @@ class ConfigConexao
 public:
     QString valor(const QString &nome) const { return m_valores.value(nome); }
     void definir(const QString &nome, const QString &valor) { m_valores.insert(nome, valor); }
+    // A copy with one value set.
+    ConfigConexao com(const QString &nome, const QString &valor) const
+    {
+        ConfigConexao c = *this;
+        c.definir(nome, valor);
+        return c;
+    }
     void limpar() { m_valores.clear(); }
     const QMap<QString, QString> &valores() const { return m_valores; }
     bool operator==(const ConfigConexao &) const = default;
@@ -40,8 +47,10 @@ public:
     ConexaoBanco(const ConexaoBanco &) = delete;
     ConexaoBanco &operator=(const ConexaoBanco &) = delete;
 
-    ConfigConexao &config() { return m_config; }
     const ConfigConexao &config() const { return m_config; }
+    // Taken at the next opening: an open connection keeps the settings it
+    // was opened with until it is closed.
+    void definirConfig(ConfigConexao config) { m_config = std::move(config); }
     QString Server() const { return m_config.valor(QStringLiteral("Server")); }
     QString Database() const { return m_config.valor(QStringLiteral("Database")); }
     QString DriverID() const { return m_config.valor(QStringLiteral("DriverID")); }

@@ -199,8 +199,7 @@ void criarBase(const QString &arquivo, BaseEsquema base, const std::function<voi
     QFile::remove(temporario);
     {
         ConexaoBanco c(QStringLiteral("demo_") + arquivo);
-        c.config().definir(QStringLiteral("DriverID"), QStringLiteral("SQLITE"));
-        c.config().definir(QStringLiteral("Database"), temporario);
+        c.definirConfig(ConfigConexao().com(QStringLiteral("DriverID"), QStringLiteral("SQLITE")).com(QStringLiteral("Database"), temporario));
         QSqlDatabase db = c.banco();
         db.transaction();
         criarTabelas(c, base);

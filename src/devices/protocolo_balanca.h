@@ -3,6 +3,7 @@
 #include "leitura_peso.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSerialPort>
 #include <optional>
 
@@ -45,5 +46,25 @@ inline constexpr char CR = '\r';
 bool so(QByteArrayView campo, char c);
 // Whole digits only, at least one.
 bool digitos(QByteArrayView campo);
+
+// The first frame "STX field end" at the front of the bytes received (end:
+// any byte of fins), taken out of them with whatever came before it. An end
+// with no start before it, or a start with no end within maxCampo bytes, is
+// a broken frame; a second start inside a frame means the first was one,
+// and the frame from the second start is read instead.
+struct Recorte
+{
+    enum class Tipo {
+        Falta,    // the frame is still on its way
+        Quebrado, // read as an invalid weight
+        Campo
+    };
+    Tipo tipo = Tipo::Falta;
+    QByteArray campo;
+};
+Recorte recortar(QByteArray &recebido, QByteArrayView fins, qsizetype maxCampo);
+// The reading of a frame: nothing while it is on its way, an invalid
+// weight for a broken one, ler's for a whole field.
+std::optional<LeituraPeso> lerRecorte(const Recorte &r, LeituraPeso (*ler)(QByteArrayView campo));
 
 } // namespace Quadro

@@ -13,37 +13,9 @@ char bits7(char c)
 
 std::optional<LeituraPeso> ProtocoloComandoW::interpretar(QByteArray &recebido)
 {
-    for (;;) {
-        const qsizetype inicio = recebido.indexOf(Quadro::STX);
-        const qsizetype fimSolto = recebido.left(inicio < 0 ? recebido.size() : inicio).indexOf(Quadro::CR);
-        if (fimSolto >= 0) {
-            recebido.remove(0, fimSolto + 1);
-            return LeituraPeso::so(LeituraPeso::Situacao::Invalida);
-        }
-        if (inicio < 0) {
-            recebido.clear();
-            return std::nullopt;
-        }
-        recebido.remove(0, inicio);
-        // The status byte never is CR (bit 6 is always set), so the first CR
-        // ends the frame.
-        const qsizetype fim = recebido.indexOf(Quadro::CR, 1);
-        if (fim < 0) {
-            if (recebido.size() - 1 > kMaxCampo) {
-                recebido.remove(0, 1);
-                return LeituraPeso::so(LeituraPeso::Situacao::Invalida);
-            }
-            return std::nullopt;
-        }
-        const QByteArray campo = recebido.mid(1, fim - 1);
-        const qsizetype outro = campo.lastIndexOf(Quadro::STX);
-        if (outro >= 0) {
-            recebido.remove(0, outro + 1);
-            continue;
-        }
-        recebido.remove(0, fim + 1);
-        return ler(campo);
-    }
+    // The status byte never is CR (bit 6 is always set), so the first CR
+    // ends the frame.
+    return Quadro::lerRecorte(Quadro::recortar(recebido, QByteArrayView(&Quadro::CR, 1), kMaxCampo), ler);
 }
 
 LeituraPeso ProtocoloComandoW::ler(QByteArrayView campo)

@@ -127,6 +127,14 @@ void Tfrmmesa_abertura::contextMenuEvent(QContextMenuEvent *evento)
 void Tfrmmesa_abertura::Edit1KeyPress()
 {
     Edit1->setText(zerarcodigo(Edit1->text(), 6));
+    if (!tomarAtendente())
+        return;
+    Edit2->setText(m_valores.nome_funci);
+    bt_confirmar->setFocus();
+}
+
+bool Tfrmmesa_abertura::tomarAtendente()
+{
     const std::optional<Funcionario> f =
         m_loja.executar([codigo = Edit1->text()](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); });
     if (!f) {
@@ -134,12 +142,11 @@ void Tfrmmesa_abertura::Edit1KeyPress()
         Edit1->setFocus();
         Edit1->clear();
         Edit2->clear();
-        return;
+        return false;
     }
     m_valores.cod_funci = f->codigo;
     m_valores.nome_funci = f->nome;
-    Edit2->setText(f->nome);
-    bt_confirmar->setFocus();
+    return true;
 }
 
 void Tfrmmesa_abertura::bt_confirmarClick()
@@ -149,16 +156,8 @@ void Tfrmmesa_abertura::bt_confirmarClick()
         Edit1->setFocus();
         return;
     }
-    const std::optional<Funcionario> f =
-        m_loja.executar([codigo = Edit1->text()](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); });
-    if (!f) {
-        Mensagens::erro(this, QStringLiteral("Funcionário não localizado!"));
-        Edit1->setFocus();
-        Edit1->clear();
+    if (!tomarAtendente())
         return;
-    }
-    m_valores.cod_funci = f->codigo;
-    m_valores.nome_funci = f->nome;
     m_valores.confirmado = true;
     accept();
 }

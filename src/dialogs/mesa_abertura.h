@@ -45,6 +45,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *evento) override;
 
 private:
+    // The staff member of the code typed, into the shared values; false
+    // (said, the fields cleared) when there is none.
+    bool tomarAtendente();
     CanalBanco &m_loja;
     ValoresCompartilhados &m_valores;
     bool m_listaCarregada = false;

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -51,19 +54,57 @@ const char *nomeDoTipo(QtMsgType tipo)
 
 } // namespace
 
+// A disk that hangs holds the program's exit no longer than this.
+constexpr int kPrazoParadaMs = 5000;
+
 struct ArquivoRegistro::Estado
 {
+    struct Entrada
+    {
+        qint64 ms = -1; // -1: texto is a finished line
+        QtMsgType tipo = QtInfoMsg;
+        QByteArray categoria;
+        QString texto;
+    };
+
+    Estado(QString caminho, qint64 tamanhoMaximo, int arquivos)
+        : caminho(std::move(caminho)), tamanhoMaximo(tamanhoMaximo), arquivos(arquivos)
+    {
+    }
+
+    // True when the writer must be woken (it found the queue empty).
+    bool enfileirar(Entrada entrada);
+    // The writer's turn: everything queued so far, in one batch.
+    void gravarLote();
+    QString nomeRodado(int n) const { return n == 0 ? caminho : caminho + QLatin1Char('.') + QString::number(n); }
+
+    const QString caminho;
+    const qint64 tamanhoMaximo;
+    const int arquivos;
+
+    std::mutex mutex;
+    std::condition_variable escrito;
+    std::deque<Entrada> fila;
+    quint64 enfileiradas = 0; // under mutex
+    quint64 gravadas = 0;     // under mutex: written or dropped
+    quint64 descartadas = 0;  // under mutex: lost to a full queue, reported later
+
+    // Writer only.
     QFile arquivo;
     bool falhando = false; // reported once on stderr until it works again
     std::chrono::steady_clock::time_point ultimaFalha;
     quint64 perdidas = 0; // dropped while failing
+
+private:
+    bool abrir();
+    void rodar();
+    void falhou(const QString &motivo);
 };
 
 ArquivoRegistro::ArquivoRegistro(QString caminho, qint64 tamanhoMaximo, int arquivos)
-    : m_caminho(std::move(caminho)), m_tamanhoMaximo(tamanhoMaximo), m_arquivos(std::max(1, arquivos)),
-      m_estado(new Estado)
+    : m_caminho(std::move(caminho)), m_estado(std::make_shared<Estado>(m_caminho, tamanhoMaximo, std::max(1, arquivos))),
+      m_escritor(QStringLiteral("registro"))
 {
-    m_escritor = std::thread([this] { trabalhar(); });
 }
 
 ArquivoRegistro::~ArquivoRegistro()
@@ -76,13 +117,7 @@ ArquivoRegistro::~ArquivoRegistro()
             g_anterior = nullptr;
         }
     }
-    {
-        const std::lock_guard trava(m_mutex);
-        m_parar = true;
-    }
-    m_temTrabalho.notify_all();
-    m_escritor.join();
-    delete m_estado;
+    m_escritor.parar(kPrazoParadaMs);
 }
 
 QString ArquivoRegistro::caminhoPadrao()
@@ -120,151 +155,137 @@ QString ArquivoRegistro::formatar(const QDateTime &quando, QtMsgType tipo, const
 
 void ArquivoRegistro::escrever(const QString &linha)
 {
-    Entrada e;
+    Estado::Entrada e;
     e.texto = linha;
-    enfileirar(std::move(e));
+    if (m_estado->enfileirar(std::move(e)))
+        m_escritor.enfileirar([e = m_estado] { e->gravarLote(); });
 }
 
 void ArquivoRegistro::escrever(qint64 msDesdeEpoca, QtMsgType tipo, const char *categoria, const QString &texto)
 {
-    enfileirar(Entrada{msDesdeEpoca, tipo, QByteArray(categoria), texto});
+    if (m_estado->enfileirar(Estado::Entrada{msDesdeEpoca, tipo, QByteArray(categoria), texto}))
+        m_escritor.enfileirar([e = m_estado] { e->gravarLote(); });
 }
 
-void ArquivoRegistro::enfileirar(Entrada entrada)
+bool ArquivoRegistro::Estado::enfileirar(Entrada entrada)
 {
-    bool acordar = false;
-    {
-        const std::lock_guard trava(m_mutex);
-        if (m_fila.size() >= kFilaMaxima) {
-            ++m_descartadas;
-            return;
-        }
-        // The writer empties the whole queue at each turn: it needs waking
-        // only when it found it empty.
-        acordar = m_fila.empty();
-        m_fila.push_back(std::move(entrada));
-        ++m_enfileiradas;
+    const std::lock_guard trava(mutex);
+    if (fila.size() >= kFilaMaxima) {
+        ++descartadas;
+        return false;
     }
-    if (acordar)
-        m_temTrabalho.notify_one();
+    // A turn of the writer empties the whole queue: it needs a new turn
+    // only when it found it empty.
+    const bool acordar = fila.empty();
+    fila.push_back(std::move(entrada));
+    ++enfileiradas;
+    return acordar;
 }
 
 bool ArquivoRegistro::esvaziar(int esperaMs)
 {
-    std::unique_lock trava(m_mutex);
-    const quint64 alvo = m_enfileiradas;
-    return m_escrito.wait_for(trava, std::chrono::milliseconds(esperaMs), [&] { return m_gravadas >= alvo; });
-}
-
-QString ArquivoRegistro::nomeRodado(int n) const
-{
-    return n == 0 ? m_caminho : m_caminho + QLatin1Char('.') + QString::number(n);
+    Estado &e = *m_estado;
+    std::unique_lock trava(e.mutex);
+    const quint64 alvo = e.enfileiradas;
+    return e.escrito.wait_for(trava, std::chrono::milliseconds(esperaMs), [&] { return e.gravadas >= alvo; });
 }
 
 QStringList ArquivoRegistro::arquivosExistentes() const
 {
     QStringList r;
-    for (int n = 0; n < m_arquivos; ++n) {
-        if (QFileInfo::exists(nomeRodado(n)))
-            r.append(nomeRodado(n));
+    for (int n = 0; n < m_estado->arquivos; ++n) {
+        if (QFileInfo::exists(m_estado->nomeRodado(n)))
+            r.append(m_estado->nomeRodado(n));
     }
     return r;
 }
 
-void ArquivoRegistro::falhou(const QString &motivo)
+void ArquivoRegistro::Estado::falhou(const QString &motivo)
 {
-    Estado &e = *m_estado;
-    e.arquivo.close();
-    e.ultimaFalha = std::chrono::steady_clock::now();
-    if (!e.falhando) {
-        e.falhando = true;
+    arquivo.close();
+    ultimaFalha = std::chrono::steady_clock::now();
+    if (!falhando) {
+        falhando = true;
         // Not through qWarning: that would come back here.
         std::fprintf(stderr, "vuvavir: o registro %s não pode ser gravado (%s); o sistema continua sem ele.\n",
-                     QFile::encodeName(m_caminho).constData(), motivo.toLocal8Bit().constData());
+                     QFile::encodeName(caminho).constData(), motivo.toLocal8Bit().constData());
         std::fflush(stderr);
     }
 }
 
-bool ArquivoRegistro::abrir()
+bool ArquivoRegistro::Estado::abrir()
 {
-    Estado &e = *m_estado;
-    if (e.arquivo.isOpen())
+    if (arquivo.isOpen())
         return true;
-    if (e.falhando && std::chrono::steady_clock::now() - e.ultimaFalha < kNovaTentativa)
+    if (falhando && std::chrono::steady_clock::now() - ultimaFalha < kNovaTentativa)
         return false;
-    if (!QDir().mkpath(QFileInfo(m_caminho).absolutePath())) {
+    if (!QDir().mkpath(QFileInfo(caminho).absolutePath())) {
         falhou(QStringLiteral("a pasta não pôde ser criada"));
         return false;
     }
-    e.arquivo.setFileName(m_caminho);
-    if (!e.arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        falhou(e.arquivo.errorString());
+    arquivo.setFileName(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        falhou(arquivo.errorString());
         return false;
     }
-    if (e.falhando) {
-        e.falhando = false;
+    if (falhando) {
+        falhando = false;
         const QString retomado = formatar(QDateTime::currentDateTime(), QtWarningMsg, "vuvavir.registro",
                                           QStringLiteral("registro retomado; %1 linhas perdidas enquanto não podia ser gravado")
-                                              .arg(e.perdidas));
-        e.perdidas = 0;
-        e.arquivo.write(retomado.toUtf8());
+                                              .arg(perdidas));
+        perdidas = 0;
+        arquivo.write(retomado.toUtf8());
     }
     return true;
 }
 
-void ArquivoRegistro::rodar()
+void ArquivoRegistro::Estado::rodar()
 {
-    Estado &e = *m_estado;
-    e.arquivo.close();
-    QFile::remove(nomeRodado(m_arquivos - 1));
-    for (int n = m_arquivos - 2; n >= 0; --n) {
+    arquivo.close();
+    QFile::remove(nomeRodado(arquivos - 1));
+    for (int n = arquivos - 2; n >= 0; --n) {
         if (QFileInfo::exists(nomeRodado(n)))
             QFile::rename(nomeRodado(n), nomeRodado(n + 1));
     }
 }
 
-void ArquivoRegistro::trabalhar()
+void ArquivoRegistro::Estado::gravarLote()
 {
-    Estado &e = *m_estado;
-    std::unique_lock trava(m_mutex);
-    for (;;) {
-        m_temTrabalho.wait(trava, [this] { return m_parar || !m_fila.empty(); });
-        if (m_fila.empty() && m_parar)
-            break;
-        std::deque<Entrada> lote;
-        lote.swap(m_fila);
-        const quint64 descartadas = std::exchange(m_descartadas, 0);
-        // The disk is written without the lock: a message raised meanwhile
-        // (by QFile itself, say) only queues.
-        trava.unlock();
-        if (descartadas > 0)
-            lote.push_front(Entrada{QDateTime::currentMSecsSinceEpoch(), QtWarningMsg, QByteArrayLiteral("vuvavir.registro"),
-                                    QStringLiteral("%1 linhas perdidas: o disco não acompanhou").arg(descartadas)});
-        for (const Entrada &entrada : lote) {
-            const QByteArray bytes =
-                (entrada.ms < 0 ? entrada.texto
-                                : formatar(QDateTime::fromMSecsSinceEpoch(entrada.ms), entrada.tipo, entrada.categoria.constData(),
-                                           entrada.texto))
-                    .toUtf8();
+    std::deque<Entrada> lote;
+    quint64 perdidasNaFila = 0;
+    {
+        const std::lock_guard trava(mutex);
+        lote.swap(fila);
+        perdidasNaFila = std::exchange(descartadas, 0);
+    }
+    // The disk is written without the lock: a message raised meanwhile
+    // (by QFile itself, say) only queues, and gets a turn of its own.
+    if (perdidasNaFila > 0)
+        lote.push_front(Entrada{QDateTime::currentMSecsSinceEpoch(), QtWarningMsg, QByteArrayLiteral("vuvavir.registro"),
+                                QStringLiteral("%1 linhas perdidas: o disco não acompanhou").arg(perdidasNaFila)});
+    for (const Entrada &entrada : lote) {
+        const QByteArray bytes =
+            (entrada.ms < 0 ? entrada.texto
+                            : formatar(QDateTime::fromMSecsSinceEpoch(entrada.ms), entrada.tipo, entrada.categoria.constData(),
+                                       entrada.texto))
+                .toUtf8();
+        if (!abrir()) {
+            ++perdidas;
+            continue;
+        }
+        if (arquivo.size() > 0 && arquivo.size() + bytes.size() > tamanhoMaximo) {
+            rodar();
             if (!abrir()) {
-                ++e.perdidas;
+                ++perdidas;
                 continue;
             }
-            if (e.arquivo.size() > 0 && e.arquivo.size() + bytes.size() > m_tamanhoMaximo) {
-                rodar();
-                if (!abrir()) {
-                    ++e.perdidas;
-                    continue;
-                }
-            }
-            if (e.arquivo.write(bytes) != bytes.size())
-                falhou(e.arquivo.errorString());
         }
-        if (e.arquivo.isOpen() && !e.arquivo.flush())
-            falhou(e.arquivo.errorString());
-        trava.lock();
-        m_gravadas += lote.size() - (descartadas > 0 ? 1 : 0);
-        m_escrito.notify_all();
+        if (arquivo.write(bytes) != bytes.size())
+            falhou(arquivo.errorString());
     }
-    e.arquivo.close();
+    if (arquivo.isOpen() && !arquivo.flush())
+        falhou(arquivo.errorString());
+    const std::lock_guard trava(mutex);
+    gravadas += lote.size() - (perdidasNaFila > 0 ? 1 : 0);
+    escrito.notify_all();
 }

@@ -6,10 +6,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include "thread_trabalho.h"
+
+#include <memory>
 
 // The station's support log: every Qt message that its category lets
 // through becomes one line in a file, also passed on to the handler that
@@ -18,7 +17,9 @@
 // kept small by rotation: at tamanhoMaximo it becomes NAME.1, NAME.1 becomes
 // NAME.2 and so on, up to arquivos files in all. A folder that cannot be
 // written (read-only, full disk) is reported once on standard error and the
-// lines are dropped; writing is tried again now and then.
+// lines are dropped; writing is tried again now and then. At the end what
+// is queued is written, unless the disk hangs past a few seconds: the
+// writer is then left behind rather than hold the program's exit.
 class ArquivoRegistro
 {
 public:
@@ -55,36 +56,12 @@ public:
     static QString formatar(const QDateTime &quando, QtMsgType tipo, const char *categoria, const QString &texto);
 
 private:
-    struct Entrada
-    {
-        qint64 ms = -1; // -1: texto is a finished line
-        QtMsgType tipo = QtInfoMsg;
-        QByteArray categoria;
-        QString texto;
-    };
-    void enfileirar(Entrada entrada);
-    void trabalhar();
-    bool abrir();
-    void rodar();
-    void falhou(const QString &motivo);
-    QString nomeRodado(int n) const;
+    // The queue and the file, shared with the writer's work so that a
+    // writer left behind never reaches a log that is gone.
+    struct Estado;
 
     const QString m_caminho;
-    const qint64 m_tamanhoMaximo;
-    const int m_arquivos;
-
-    std::mutex m_mutex;
-    std::condition_variable m_temTrabalho;
-    std::condition_variable m_escrito;
-    std::deque<Entrada> m_fila;
-    quint64 m_enfileiradas = 0; // under m_mutex
-    quint64 m_gravadas = 0;     // under m_mutex: written or dropped
-    quint64 m_descartadas = 0;  // lines lost to a full queue, reported later
-    bool m_parar = false;
-    std::thread m_escritor;
-
-    // Writer thread only.
-    struct Estado;
-    Estado *m_estado;
+    const std::shared_ptr<Estado> m_estado;
+    ThreadTrabalho m_escritor;
     bool m_instalado = false;
 };

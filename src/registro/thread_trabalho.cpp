@@ -89,7 +89,11 @@ bool ThreadTrabalho::terminou() const
 void ThreadTrabalho::rodar(const std::shared_ptr<Estado> &e, const QString &nome, Prioridade prioridade)
 {
 #ifdef Q_OS_LINUX
-    pthread_setname_np(pthread_self(), nome.left(15).toLocal8Bit().constData());
+    // The system takes 15 bytes at most, or refuses the name.
+    QByteArray curto = nome.toLocal8Bit();
+    for (qsizetype n = nome.size(); curto.size() > 15 && n > 0;)
+        curto = nome.left(--n).toLocal8Bit();
+    pthread_setname_np(pthread_self(), curto.constData());
     if (prioridade == Prioridade::Fundo) {
         // Batch threads never preempt on waking.
         const sched_param semPrioridade{};

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -87,40 +88,6 @@ bool segurarInstancia(const QString &pasta)
         t->soltar();
     }
     return false;
-}
-
-// Bookkeeping that could not be done when the printer answered (the folder
-// not writable at that moment): done again at every look at the outbox,
-// until it works. A printed ticket whose file could not go stays claimed
-// by this run meanwhile, so nobody sends it again.
-struct Pendencia
-{
-    enum class Tipo { Concluir, Devolver };
-    Tipo tipo = Tipo::Concluir;
-    QString pasta;
-    QString id;
-    QString motivo;
-    QDateTime proxima;
-    bool talvez = false;
-};
-std::mutex g_mutexPendencias;
-QList<Pendencia> g_pendencias;
-
-void registrarPendencia(Pendencia p)
-{
-    const std::lock_guard trava(g_mutexPendencias);
-    g_pendencias.append(std::move(p));
-}
-
-QList<Pendencia> tomarPendencias(const QString &pasta)
-{
-    const std::lock_guard trava(g_mutexPendencias);
-    QList<Pendencia> minhas;
-    for (qsizetype i = g_pendencias.size() - 1; i >= 0; --i) {
-        if (g_pendencias.at(i).pasta == pasta)
-            minhas.prepend(g_pendencias.takeAt(i));
-    }
-    return minhas;
 }
 
 QJsonObject paraJson(const DocumentoImpresso &d)
@@ -236,7 +203,38 @@ bool remetenteMorto(const QString &pasta, const QString &remetente, std::map<QSt
 
 } // namespace
 
-PedidosPendentes::PedidosPendentes(QString pasta) : m_pasta(std::move(pasta))
+// Bookkeeping that could not be done when the printer answered (the folder
+// not writable at that moment): done again at every look at the outbox,
+// until it works. A printed ticket whose file could not go stays claimed
+// by this run meanwhile, so nobody sends it again.
+struct PedidosPendentes::Pendencias
+{
+    struct Pendencia
+    {
+        enum class Tipo { Concluir, Devolver };
+        Tipo tipo = Tipo::Concluir;
+        QString id;
+        QString motivo;
+        QDateTime proxima;
+        bool talvez = false;
+    };
+
+    void registrar(Pendencia p)
+    {
+        const std::lock_guard trava(mutex);
+        lista.append(std::move(p));
+    }
+    QList<Pendencia> tomar()
+    {
+        const std::lock_guard trava(mutex);
+        return std::exchange(lista, {});
+    }
+
+    std::mutex mutex;
+    QList<Pendencia> lista;
+};
+
+PedidosPendentes::PedidosPendentes(QString pasta) : m_pasta(std::move(pasta)), m_pendencias(std::make_shared<Pendencias>())
 {
     QDir().mkpath(m_pasta);
 }
@@ -381,7 +379,7 @@ void PedidosPendentes::concluir(const QString &id)
     if (concluirAgora(id))
         return;
     qWarning("Pedido impresso %s: o arquivo não pôde ser removido; nova tentativa em seguida.", qUtf8Printable(id));
-    registrarPendencia({Pendencia::Tipo::Concluir, m_pasta, id, {}, {}, false});
+    m_pendencias->registrar({Pendencias::Pendencia::Tipo::Concluir, id, {}, {}, false});
 }
 
 bool PedidosPendentes::devolverAgora(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc,
@@ -421,16 +419,16 @@ void PedidosPendentes::devolver(const QString &id, const QString &motivo, const 
     if (devolverAgora(id, motivo, proximaTentativaUtc, talvezImpresso))
         return;
     qWarning("Pedido não impresso %s: não pôde voltar à lista; nova tentativa em seguida.", qUtf8Printable(id));
-    registrarPendencia({Pendencia::Tipo::Devolver, m_pasta, id, motivo, proximaTentativaUtc, talvezImpresso});
+    m_pendencias->registrar({Pendencias::Pendencia::Tipo::Devolver, id, motivo, proximaTentativaUtc, talvezImpresso});
 }
 
 void PedidosPendentes::refazerPendencias()
 {
-    for (Pendencia &p : tomarPendencias(m_pasta)) {
-        const bool feito = p.tipo == Pendencia::Tipo::Concluir ? concluirAgora(p.id)
-                                                                 : devolverAgora(p.id, p.motivo, p.proxima, p.talvez);
+    for (Pendencias::Pendencia &p : m_pendencias->tomar()) {
+        const bool feito = p.tipo == Pendencias::Pendencia::Tipo::Concluir ? concluirAgora(p.id)
+                                                                             : devolverAgora(p.id, p.motivo, p.proxima, p.talvez);
         if (!feito)
-            registrarPendencia(std::move(p));
+            m_pendencias->registrar(std::move(p));
     }
 }
 

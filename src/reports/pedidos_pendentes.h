@@ -46,6 +46,8 @@ struct PedidoPendente
 // printed". The folder's lock file is its name with ".trava" added, beside
 // it. Bookkeeping that fails (the folder not writable for a moment) is done
 // again at the next look. Every method may be called from any thread.
+// Copies share that bookkeeping left to redo (a copy goes with a ticket to
+// the print worker, which may answer after the outbox's owner is gone).
 class PedidosPendentes
 {
 public:
@@ -84,6 +86,8 @@ public:
     static std::optional<PedidoPendente> deJson(const QByteArray &json);
 
 private:
+    struct Pendencias;
+
     bool guardarNovo(PedidoPendente &pedido, bool enviando, QString *erro);
     QStringList arquivosEsperando();
     QString arquivo(const QString &id) const;
@@ -98,4 +102,5 @@ private:
     void recuperarAbandonados();
 
     QString m_pasta;
+    std::shared_ptr<Pendencias> m_pendencias;
 };

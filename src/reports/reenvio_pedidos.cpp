@@ -7,11 +7,27 @@
 #include <QFileSystemWatcher>
 
 #include <algorithm>
+#include <mutex>
+
+// The way back from the print worker; dono is cleared when the object
+// goes, so a printer that answers after it posts nothing.
+struct ReenvioPedidos::Volta
+{
+    std::mutex mutex;
+    ReenvioPedidos *dono = nullptr;
+};
 
 ReenvioPedidos::ReenvioPedidos(PedidosPendentes &pendentes, ServicoImpressao &servico, QObject *pai)
-    : QObject(pai), m_pendentes(pendentes), m_servico(servico)
+    : QObject(pai), m_pendentes(pendentes), m_servico(servico), m_volta(std::make_shared<Volta>())
 {
+    m_volta->dono = this;
     connect(&m_relogio, &QTimer::timeout, this, [this] { tentarVencidos(QDateTime::currentDateTimeUtc()); });
+}
+
+ReenvioPedidos::~ReenvioPedidos()
+{
+    const std::lock_guard trava(m_volta->mutex);
+    m_volta->dono = nullptr;
 }
 
 int ReenvioPedidos::pausaSegundos(int tentativas)
@@ -41,9 +57,8 @@ ServicoImpressao::Retorno ReenvioPedidos::registrarNoDisco(const QString &id, in
 {
     // Runs on the print worker, right after the device answered: the
     // outbox follows the device even when the program is closing (so it
-    // holds the folder, not this object nor the outbox's).
-    return [pasta = m_pendentes.pasta(), id, tentativas, descricao](const ResultadoImpressao &r) {
-        PedidosPendentes pendentes(pasta);
+    // holds a copy of the outbox, not this object).
+    return [pendentes = m_pendentes, id, tentativas, descricao](const ResultadoImpressao &r) mutable {
         if (r.ok() && tentativas > 0) qCInfo(lcPedidos).noquote() << QStringLiteral("pedido %1 impresso na tentativa %2").arg(id).arg(tentativas + 1);
         if (r.ok())
             pendentes.concluir(id);
@@ -121,20 +136,57 @@ bool ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &desti
 
 void ReenvioPedidos::tentar(const PedidoPendente &pedido)
 {
-    m_emVoo.insert(pedido.id);
+    ++m_emVoo[pedido.id];
     qCInfo(lcPedidos).noquote() << QStringLiteral("pedido %1 (mesa %2, %3 x %4) enviado de novo a %5, depois de %6 falha(s)").arg(pedido.id, pedido.mesa, QString::number(pedido.qtde), pedido.produto, pedido.descricaoImpressora, QString::number(pedido.tentativas));
-    const QString id = pedido.id;
     const DestinoImpressao destino = DestinoImpressao::deNome(pedido.impressora);
     // The kitchen may already have a copy: this one says it may be a copy.
     DocumentoImpresso documento = pedido.talvezImpresso ? comReimpressao(pedido.documento) : pedido.documento;
-    m_servico.imprimir(std::move(documento), destino, this,
-                       [this, id](const ResultadoImpressao &r) {
-                           m_emVoo.remove(id);
-                           if (r.ok())
-                               Q_EMIT impresso(id);
-                           atualizar();
-                       },
-                       registrarNoDisco(id, pedido.tentativas, destino.descricao()));
+    PedidoPendente semDocumento = pedido;
+    semDocumento.documento = {};
+    m_servico.imprimir(std::move(documento), destino, this, semRespostaNoPrazo(pedido.id),
+                       aoResponder(semDocumento, false, registrarNoDisco(pedido.id, pedido.tentativas, destino.descricao())));
+}
+
+ServicoImpressao::Retorno ReenvioPedidos::semRespostaNoPrazo(const QString &id)
+{
+    // The printer's own answer (aoResponder) settles the ticket; this one
+    // only notes, for support, that it is late.
+    return [id](const ResultadoImpressao &r) {
+        if (r.estado == ResultadoImpressao::Estado::SemResposta)
+            qCWarning(lcPedidos).noquote() << QStringLiteral("pedido %1 sem resposta da impressora no prazo; segue na contagem até ela responder").arg(id);
+    };
+}
+
+ServicoImpressao::Retorno ReenvioPedidos::aoResponder(const PedidoPendente &pedido, bool naMemoria,
+                                                      ServicoImpressao::Retorno noDisco)
+{
+    // Runs on the print worker when the printer answers, which may be long
+    // after the service's answer time: until then the ticket is neither
+    // printed nor back in the list, and must stay counted.
+    return [volta = m_volta, pedido, naMemoria, noDisco = std::move(noDisco)](const ResultadoImpressao &r) {
+        if (noDisco)
+            noDisco(r);
+        const std::lock_guard trava(volta->mutex);
+        if (ReenvioPedidos *dono = volta->dono)
+            QMetaObject::invokeMethod(dono, [dono, pedido, naMemoria, r] { dono->respondido(pedido, naMemoria, r); },
+                                      Qt::QueuedConnection);
+    };
+}
+
+void ReenvioPedidos::respondido(const PedidoPendente &pedido, bool naMemoria, const ResultadoImpressao &r)
+{
+    // A late word from an earlier attempt must not take out the one now
+    // on its way.
+    if (const auto i = m_emVoo.find(pedido.id); i != m_emVoo.end() && --i.value() <= 0)
+        m_emVoo.erase(i);
+    if (r.ok()) {
+        Q_EMIT impresso(pedido.id);
+    } else if (naMemoria) {
+        PedidoPendente deNovo = pedido;
+        deNovo.motivo = motivoCurto(r.erro, pedido.descricaoImpressora);
+        m_naMemoria.append(deNovo);
+    }
+    atualizar();
 }
 
 void ReenvioPedidos::guardarDaMemoria()
@@ -188,20 +240,11 @@ bool ReenvioPedidos::reimprimir(const QString &id)
         // The folder still takes nothing: printed from here, on request,
         // and kept here until its printer has it.
         PedidoPendente p = m_naMemoria.at(i);
-        m_emVoo.insert(id);
+        ++m_emVoo[id];
         m_naMemoria.removeAt(i);
-        m_servico.imprimir(comReimpressao(p.documento), DestinoImpressao::deNome(p.impressora), this,
-                           [this, p](const ResultadoImpressao &r) {
-                               m_emVoo.remove(p.id);
-                               if (r.ok()) {
-                                   Q_EMIT impresso(p.id);
-                               } else {
-                                   PedidoPendente deNovo = p;
-                                   deNovo.motivo = motivoCurto(r.erro, p.descricaoImpressora);
-                                   m_naMemoria.append(deNovo);
-                               }
-                               atualizar();
-                           });
+        const DocumentoImpresso documento = comReimpressao(p.documento);
+        m_servico.imprimir(documento, DestinoImpressao::deNome(p.impressora), this,
+                           semRespostaNoPrazo(id), aoResponder(p, true, {}));
         atualizar();
         return true;
     }
@@ -253,9 +296,13 @@ void ReenvioPedidos::atualizar()
         m_assinatura = assinatura;
         Q_EMIT listaMudou();
     }
-    const int n = static_cast<int>(lista.size() + m_emVoo.size());
+    // A ticket back in the list before its attempt's answer got here
+    // counts once.
+    qsizetype n = lista.size();
+    for (auto i = m_emVoo.cbegin(); i != m_emVoo.cend(); ++i)
+        n += std::none_of(lista.cbegin(), lista.cend(), [&](const PedidoPendente &p) { return p.id == i.key(); });
     if (n == m_quantidade)
         return;
-    m_quantidade = n;
-    Q_EMIT mudou(n);
+    m_quantidade = static_cast<int>(n);
+    Q_EMIT mudou(m_quantidade);
 }

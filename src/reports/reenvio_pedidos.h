@@ -4,8 +4,10 @@
 #include "servico_impressao.h"
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
 #include <QTimer>
+
+#include <memory>
 
 class QFileSystemWatcher;
 
@@ -24,6 +26,7 @@ class ReenvioPedidos : public QObject
 
 public:
     ReenvioPedidos(PedidosPendentes &pendentes, ServicoImpressao &servico, QObject *pai = nullptr);
+    ~ReenvioPedidos() override;
 
     // The pause after the (tentativas + 1)th failure: 5, 10, 20, 40, 60, 60... s.
     static int pausaSegundos(int tentativas);
@@ -74,7 +77,13 @@ Q_SIGNALS:
     void impresso(const QString &id);
 
 private:
+    struct Volta;
+
     void tentar(const PedidoPendente &pedido);
+    // The ticket's own result, once its printer answered (late or not).
+    void respondido(const PedidoPendente &pedido, bool naMemoria, const ResultadoImpressao &r);
+    static ServicoImpressao::Retorno semRespostaNoPrazo(const QString &id);
+    ServicoImpressao::Retorno aoResponder(const PedidoPendente &pedido, bool naMemoria, ServicoImpressao::Retorno noDisco);
     void guardarDaMemoria();
     qsizetype naMemoria(const QString &id) const;
     static QString motivoCurto(const QString &erro, const QString &descricaoImpressora);
@@ -84,7 +93,11 @@ private:
     ServicoImpressao &m_servico;
     QTimer m_relogio;
     QFileSystemWatcher *m_observador = nullptr;
-    QSet<QString> m_emVoo;
+    // Sent again and not answered by their printer yet, even past the
+    // service's answer time: still counted. By attempts, as one attempt's
+    // answer may arrive after the next one left.
+    QHash<QString, int> m_emVoo;
+    std::shared_ptr<Volta> m_volta;
     QList<PedidoPendente> m_naMemoria; // the outbox could not keep them
     int m_quantidade = -1;
     QStringList m_assinatura; // what the list showed last time

@@ -4,6 +4,7 @@
 #include "escpos.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QBuffer>
 #include <QFile>
@@ -13,14 +14,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#ifdef Q_OS_LINUX
-#include <pthread.h>
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -163,16 +157,6 @@ struct ServicoImpressao::Trabalho
     Retorno aoFim;
 };
 
-// The jobs of one target, shared by the service and its worker thread.
-struct ServicoImpressao::Fila
-{
-    std::mutex mutex;
-    std::condition_variable sinal; // a job came, parar was set, or the worker ended
-    std::deque<Trabalho> trabalhos;
-    bool parar = false;
-    bool terminou = false;
-};
-
 // The way back to the service; servico is cleared when the service goes, so
 // a worker that outlives it posts nothing.
 struct ServicoImpressao::Canal
@@ -198,26 +182,11 @@ ServicoImpressao::~ServicoImpressao()
         const std::lock_guard trava(m_canal->mutex);
         m_canal->servico = nullptr;
     }
-    for (const auto &t : std::as_const(m_trabalhadores)) {
-        const std::lock_guard trava(t->fila->mutex);
-        t->fila->parar = true;
-        t->fila->sinal.notify_all();
-    }
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_prazoEncerramento);
-    for (auto i = m_trabalhadores.cbegin(); i != m_trabalhadores.cend(); ++i) {
-        Trabalhador &t = *i.value();
-        bool terminou = false;
-        {
-            std::unique_lock trava(t.fila->mutex);
-            terminou = t.fila->sinal.wait_until(trava, limite, [&] { return t.fila->terminou; });
-        }
-        if (terminou) {
-            t.thread.join();
-        } else {
-            qWarning("Impressão em %s ainda em andamento ao encerrar; o trabalho segue sem aviso.", qUtf8Printable(i.key()));
-            t.thread.detach();
-        }
-    }
+    // Jobs queued before the service went are still printed, all of them
+    // within one closing time; a hung printer's worker is left behind.
+    const QDeadlineTimer limite(m_prazoEncerramento);
+    for (const auto &[chave, trabalhador] : m_trabalhadores)
+        trabalhador->parar(static_cast<int>(limite.remainingTime()));
 }
 
 void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno)
@@ -232,18 +201,15 @@ void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpres
     const quint64 id = m_proximoId++;
     m_pendentes.insert(id, {contexto ? contexto : this, std::move(retorno), real});
 
-    const QString chave = chaveDoDestino(real);
-    std::shared_ptr<Trabalhador> &t = m_trabalhadores[chave];
+    std::unique_ptr<ThreadTrabalho> &t = m_trabalhadores[chaveDoDestino(real)];
     if (!t) {
-        t = std::make_shared<Trabalhador>();
-        t->fila = std::make_shared<Fila>();
-        t->thread = std::thread(&ServicoImpressao::trabalhar, t->fila, m_canal, m_escritor);
+        // Drawing a long document takes a whole time slice: the worker must
+        // not take the processor from the window that handed the job over.
+        t = std::make_unique<ThreadTrabalho>(QStringLiteral("impressão em %1").arg(real.descricao()),
+                                             ThreadTrabalho::Prioridade::Fundo);
     }
-    {
-        const std::lock_guard trava(t->fila->mutex);
-        t->fila->trabalhos.push_back({id, std::move(documento), real, std::move(aoFim)});
-    }
-    t->fila->sinal.notify_all();
+    t->enfileirar([trabalho = Trabalho{id, std::move(documento), real, std::move(aoFim)}, canal = m_canal,
+                   escritor = m_escritor] { trabalhar(trabalho, *canal, escritor); });
 
     if (m_prazoResposta > 0)
         QTimer::singleShot(m_prazoResposta, this, [this, id] { expirar(id); });
@@ -254,44 +220,22 @@ ResultadoImpressao ServicoImpressao::imprimirAgora(const DocumentoImpresso &docu
     return executar(m_escritor, documento, resolver(destino));
 }
 
-void ServicoImpressao::trabalhar(std::shared_ptr<Fila> fila, std::shared_ptr<Canal> canal, Escritor escritor)
+void ServicoImpressao::trabalhar(const Trabalho &t, Canal &canal, const Escritor &escritor)
 {
-#ifdef Q_OS_LINUX
-    // Drawing a long document takes a whole time slice; woken by imprimir,
-    // a worker of normal policy would take the CPU from the window that
-    // just handed the job over. Batch threads never preempt on waking.
-    const sched_param semPrioridade{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &semPrioridade);
-#endif
-    for (;;) {
-        Trabalho t;
-        {
-            std::unique_lock trava(fila->mutex);
-            fila->sinal.wait(trava, [&] { return fila->parar || !fila->trabalhos.empty(); });
-            // Jobs queued before the service went are still printed.
-            if (fila->trabalhos.empty()) {
-                fila->terminou = true;
-                fila->sinal.notify_all();
-                return;
-            }
-            t = std::move(fila->trabalhos.front());
-            fila->trabalhos.pop_front();
+    const ResultadoImpressao r = executar(escritor, t.documento, t.destino);
+    if (t.aoFim) {
+        try {
+            t.aoFim(r);
+        } catch (...) {
+            qWarning("Falha ao registrar o resultado da impressão %llu.", t.id);
         }
-        const ResultadoImpressao r = executar(escritor, t.documento, t.destino);
-        if (t.aoFim) {
-            try {
-                t.aoFim(r);
-            } catch (...) {
-                qWarning("Falha ao registrar o resultado da impressão %llu.", t.id);
-            }
-        }
-        const std::lock_guard trava(canal->mutex);
-        if (ServicoImpressao *s = canal->servico) {
-            const quint64 id = t.id;
-            QMetaObject::invokeMethod(s, [s, id, r] { s->concluir(id, r); }, Qt::QueuedConnection);
-        } else if (!r.ok()) {
-            qWarning("%s", qUtf8Printable(r.erro));
-        }
+    }
+    const std::lock_guard trava(canal.mutex);
+    if (ServicoImpressao *s = canal.servico) {
+        const quint64 id = t.id;
+        QMetaObject::invokeMethod(s, [s, id, r] { s->concluir(id, r); }, Qt::QueuedConnection);
+    } else if (!r.ok()) {
+        qWarning("%s", qUtf8Printable(r.erro));
     }
 }
 

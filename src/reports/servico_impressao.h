@@ -3,13 +3,14 @@
 #include "destino_impressao.h"
 #include "documento_impresso.h"
 #include "envio_escpos.h"
+#include "thread_trabalho.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
-#include <thread>
 
 struct ResultadoImpressao
 {
@@ -84,7 +85,6 @@ public:
 
 private:
     struct Trabalho;
-    struct Fila;
     struct Canal;
     struct Pendente
     {
@@ -93,7 +93,7 @@ private:
         DestinoImpressao destino;
     };
 
-    static void trabalhar(std::shared_ptr<Fila> fila, std::shared_ptr<Canal> canal, Escritor escritor);
+    static void trabalhar(const Trabalho &t, Canal &canal, const Escritor &escritor);
     static ResultadoImpressao executar(const Escritor &escritor, const DocumentoImpresso &documento,
                                        const DestinoImpressao &destino);
     void concluir(quint64 id, const ResultadoImpressao &resultado);
@@ -102,12 +102,7 @@ private:
     QString m_nomePadrao;
     Escritor m_escritor;
     std::shared_ptr<Canal> m_canal;
-    struct Trabalhador
-    {
-        std::shared_ptr<Fila> fila;
-        std::thread thread;
-    };
-    QHash<QString, std::shared_ptr<Trabalhador>> m_trabalhadores; // by target
+    std::map<QString, std::unique_ptr<ThreadTrabalho>> m_trabalhadores; // by target
     QHash<quint64, Pendente> m_pendentes;
     quint64 m_proximoId = 1;
     int m_prazoResposta = 20000;

@@ -40,7 +40,7 @@ std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QSt
             const QString nome = nomeUnico("vt").toLower();
             {
                 ConexaoBanco c(nomeUnico("admin"));
-                c.config() = admin;
+                c.definirConfig(admin);
                 Consulta(c, QStringLiteral("drop database if exists %1").arg(nome)).executar();
                 Consulta(c, QStringLiteral("create database %1 character set utf8mb4").arg(nome)).executar();
             }
@@ -55,7 +55,7 @@ std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QSt
             b->m_config = configDeEndereco(url);
         }
         b->m_conexao = std::make_unique<ConexaoBanco>(nomeUnico("teste"));
-        b->m_conexao->config() = b->m_config;
+        b->m_conexao->definirConfig(b->m_config);
         if (motor == Motor::Firebird) {
             // One shared database file: start from no tables.
             for (const QString &t : QString::fromLatin1(tabelas(base)).split(QLatin1Char(' '))) {
