@@ -170,6 +170,7 @@ void ConexaoBanco::abrir()
     try {
         m_banco = m_abridor(m_config, m_nome);
         m_driverQt = m_banco.driverName();
+        m_tabelas.clear();
         ++m_geracao;
     } catch (...) {
         fechar();
@@ -187,6 +188,14 @@ QString ConexaoBanco::rotulo() const
     if (k > 0)
         m_nome.mid(k + 1).toInt(&numero);
     return numero ? m_nome.left(k) : m_nome;
+}
+
+std::optional<bool> ConexaoBanco::tabelaConhecida(const QString &nome) const
+{
+    const auto i = m_tabelas.constFind(nome.toLower());
+    if (i == m_tabelas.constEnd())
+        return std::nullopt;
+    return *i;
 }
 
 void ConexaoBanco::marcarPerdida(const QString &motivo)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Named settings of one connection, as the station's configuration knows
 // them: DriverID ("MSSQL", "MYSQL", "FB", or "SQLITE" for the embedded
@@ -80,6 +82,11 @@ public:
     void desfazerTransacao(quint64 geracao) noexcept;
     bool emTransacao() const { return m_emTransacao; }
 
+    // Whether the store has one of the terminal's own tables, as learnt
+    // since the connection was last opened (it may open on another node).
+    std::optional<bool> tabelaConhecida(const QString &nome) const;
+    void conhecerTabela(const QString &nome, bool existe) { m_tabelas.insert(nome.toLower(), existe); }
+
 private:
     QString m_nome;
     AbridorConexao m_abridor;
@@ -90,6 +97,7 @@ private:
     bool m_perdida = false;
     bool m_perdaRegistrada = false; // logged as lost, not yet open again
     bool m_emTransacao = false;
+    QHash<QString, bool> m_tabelas;
 };
 
 // Writes that belong together: begins a transaction on the connection,

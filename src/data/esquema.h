@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class ConexaoBanco;
 
@@ -8,3 +9,7 @@ class ConexaoBanco;
 // creates tables in a real store.
 enum class BaseEsquema { Pdv, Loja };
 void criarTabelas(ConexaoBanco &conexao, BaseEsquema base);
+
+// The statements of schema/<engine>/<arquivo>.sql for the connection's
+// engine, comments left out.
+QStringList comandosDoEsquema(const ConexaoBanco &conexao, const QString &arquivo);

@@ -3,6 +3,7 @@
 #include "consulta.h"
 #include "endereco_banco.h"
 #include "erros.h"
+#include "tabelas_terminal.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ QString nomeUnico(const char *prefixo)
 
 const char *tabelas(BaseEsquema base)
 {
-    return base == BaseEsquema::Pdv ? "parametros estoque adm" : "r000001 r000002 r000003 c000025 c000008";
+    return base == BaseEsquema::Pdv ? "parametros estoque adm" : "r000001 r000002 r000003 c000025 c000008 vuvavir_trava";
 }
 
 } // namespace
@@ -66,6 +67,9 @@ std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QSt
             }
         }
         criarTabelas(*b->m_conexao, base);
+        // As the terminal finds the store once it has started.
+        if (base == BaseEsquema::Loja)
+            TabelasDoTerminal::garantir(*b->m_conexao);
     } catch (const ErroVuvavir &e) {
         *motivo = e.texto();
         return nullptr;
