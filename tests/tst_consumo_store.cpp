@@ -87,6 +87,7 @@ void falharAoAtualizar(BancoTeste &loja, qint64 codigo)
                                  "begin select raise(abort, 'falha simulada'); end").arg(n));
         break;
     case Motor::MariaDB:
+    case Motor::Galera:
         loja.exec(QStringLiteral("create trigger falha before update on r000002 for each row begin "
                                  "if old.codigo = %1 then signal sqlstate '45000' set message_text = 'falha simulada'; end if; end")
                       .arg(n));

@@ -93,9 +93,10 @@ bool alguemEsperaTrava(ConexaoBanco &observador, Motor motor)
     // a copy that polling more often than every 100 ms never renews.)
     const QString sql = motor == Motor::MariaDB
                             ? QStringLiteral("select count(*) from information_schema.processlist "
-                                             "where id <> connection_id() and command in ('Query', 'Execute')")
+                                             "where id <> connection_id() and command in ('Query', 'Execute') "
+                                             "and (info like '%vuvavir_trava%' or info like '%for update%' or info like '%share mode%')")
                             : QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
-                                             "and mon$attachment_id <> current_connection");
+                                             "and mon$attachment_id <> current_connection and mon$sql_text containing 'vuvavir_trava'");
     Consulta q(observador, sql);
     q.executar();
     return q.proxima() && q.valor(0).toInt() > 0;
@@ -179,7 +180,9 @@ private slots:
             outra.iniciar();
             // The second station either waits for the number or, where the
             // engine does not hold it, is done already.
-            QTRY_VERIFY_WITH_TIMEOUT(outra.terminou() || alguemEsperaTrava(observador, motor), 30000);
+            bool chegou = false; // seen once is enough: the macro asks more than once
+            const auto chegouAoNumero = [&] { return chegou = chegou || outra.terminou() || alguemEsperaTrava(observador, motor); };
+            QTRY_VERIFY_WITH_TIMEOUT(chegouAoNumero(), 30000);
             tx.commit();
         }
         outra.esperar();

@@ -57,6 +57,7 @@ struct Chamada : std::enable_shared_from_this<Chamada>
     std::exception_ptr erro;
     bool falhouAoConectar = false;
     ConfigConexao config;
+    QString no;
     // Interface thread only.
     std::function<void()> aoConcluir;
 
@@ -371,10 +372,12 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
             } catch (...) {
                 chamada->erro = std::current_exception();
             }
-            if (conexao)
+            if (conexao) {
                 chamada->config = conexao->config();
-            else
+                chamada->no = conexao->noEmUso();
+            } else {
                 chamada->config = config;
+            }
             chamada->concluir();
         },
         Qt::QueuedConnection);
@@ -390,6 +393,10 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
         lancarSemConexao(true, QStringLiteral("Sem resposta em %1 s.").arg(TempoLimiteBanco::segundos()));
     }
     m_config = chamada->config;
+    if (!chamada->no.isEmpty() && chamada->no != m_noEmUso) {
+        m_noEmUso = chamada->no;
+        emit noEmUsoMudou();
+    }
     if (!chamada->erro)
         return;
     if (naThreadDaJanela())

@@ -76,6 +76,9 @@ public:
     QString Server() const { return m_config.valor(QStringLiteral("Server")); }
     QString Database() const { return m_config.valor(QStringLiteral("Database")); }
     QString DriverID() const { return m_config.valor(QStringLiteral("DriverID")); }
+    // The node the connection reached at the last call (the title shows
+    // it): one of Server's when that lists a cluster's nodes.
+    QString noEmUso() const { return m_noEmUso.isEmpty() ? Server() : m_noEmUso; }
     // Asks the worker whether its connection is open (opens nothing).
     bool aberta();
 
@@ -96,6 +99,7 @@ public:
 Q_SIGNALS:
     void perdida();
     void restabelecida();
+    void noEmUsoMudou();
 
 private:
     using Trabalho = std::function<void(ConexaoBanco &)>;
@@ -112,6 +116,7 @@ private:
     QString m_nomeConexao;
     AbridorConexao m_abridor;
     ConfigConexao m_config;
+    QString m_noEmUso;
     std::shared_ptr<detalhe_canal::Trabalhador> m_trabalhador;
     int m_geracaoTrabalhador = 0;
     bool m_ocupado = false;

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -26,8 +27,15 @@ private:
 // Turns settings into an open Qt connection named nomeConexao, or throws
 // ErroBanco with the driver's text. Replaceable so that tests can record each
 // attempt of the fallback chains.
+// MariaDB: Server may name the nodes of a cluster, "host[:port],host[:port]…",
+// tried in that order; the first that answers and takes work (a Galera
+// node in the cluster's primary component) stays.
 using AbridorConexao = std::function<QSqlDatabase(const ConfigConexao &, const QString &nomeConexao)>;
 QSqlDatabase abrirConexaoQt(const ConfigConexao &config, const QString &nomeConexao);
+// The nodes of Server, in order: one for a single host.
+QStringList nosDoServidor(const QString &server);
+// QODBC's options for SQL Server: the login's 3 s and the statements' limit.
+QString opcoesSqlServer(int segundosPorComando);
 
 // Told when the program starts and stops waiting for a database, so that the
 // windows can show the wait cursor; nested waits count once (per thread).
@@ -69,6 +77,9 @@ public:
     void commit();        // auto-commit mode: succeeds when nothing is pending
     QString driverQt() const { return m_driverQt; } // "QMYSQL", "QIBASE"... once opened
     QString rotulo() const; // "Conexao", "Conexao_PDV": as the log names it
+    // The node the open connection reached ("host:port"), one of Server's
+    // when it lists a cluster's nodes; empty while closed.
+    QString noEmUso() const { return m_noEmUso; }
 
     // A statement found the connection gone: the next one opens it again
     // (outside a transaction).
@@ -98,6 +109,8 @@ private:
     bool m_perdaRegistrada = false; // logged as lost, not yet open again
     bool m_emTransacao = false;
     QHash<QString, bool> m_tabelas;
+    QString m_noEmUso;
+    QString m_ultimoNo; // of the last opening, to log a move to another node
 };
 
 // Writes that belong together: begins a transaction on the connection,

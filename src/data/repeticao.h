@@ -9,15 +9,18 @@
 #include <algorithm>
 
 // How long a conflicting transaction keeps being run again before its
-// error reaches the operator.
-inline constexpr int kLimiteRepeticaoMs = 2000;
+// error reaches the operator: well inside the statement time-limit the
+// window waits for.
+inline constexpr int kLimiteRepeticaoMs = 4000;
 
 // The wait before the next run of a transaction undone by a conflict: a
 // random share of a ceiling that doubles with each try, from 8 ms up to
-// 250 ms, so that stations that met once do not meet again in step.
+// 100 ms, so that stations that met once do not meet again in step. The
+// ceiling stays low: a station that keeps losing must not wait longer and
+// longer while the others go on winning.
 inline int esperaAntesDeRepetir(int tentativa)
 {
-    const int teto = std::min(4 << std::min(tentativa, 6), 250);
+    const int teto = std::min(4 << std::min(tentativa, 5), 100);
     return 1 + int(QRandomGenerator::global()->bounded(teto));
 }
 

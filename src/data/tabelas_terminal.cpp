@@ -55,7 +55,9 @@ bool procurar(ConexaoBanco &loja, const QString &tabela)
         Consulta(loja, QStringLiteral("select * from %1 where 1 = 0").arg(tabela)).executar();
         return true;
     } catch (const ErroBanco &e) {
-        if (e.conexaoPerdida())
+        // Any other failure says nothing about the table: a station that
+        // took it for missing would stop locking numbers.
+        if (!e.tabelaInexistente())
             throw;
         return false;
     }

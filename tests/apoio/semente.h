@@ -82,6 +82,7 @@ inline void tirarChaveUnica(BancoTeste &loja)
         loja.exec(QStringLiteral("alter table r000001_sem_chave rename to r000001"));
         break;
     case Motor::MariaDB:
+    case Motor::Galera:
         loja.exec(QStringLiteral("alter table r000001 drop primary key"));
         break;
     case Motor::Firebird: {
