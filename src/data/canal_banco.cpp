@@ -33,6 +33,21 @@ struct Trabalhador
     QString nomeConexao;
     AbridorConexao abridor;
     std::unique_ptr<ConexaoBanco> conexao; // created, used and destroyed on thread
+    // Gives up the connection's statement from the waiting thread.
+    std::mutex mutexCancelamento;
+    std::function<void()> cancelamento;
+
+    void definirCancelamento(std::function<void()> c)
+    {
+        const std::lock_guard trava(mutexCancelamento);
+        cancelamento = std::move(c);
+    }
+    void cancelar()
+    {
+        const std::lock_guard trava(mutexCancelamento);
+        if (cancelamento)
+            cancelamento();
+    }
 
     ConexaoBanco &conexaoCom(const ConfigConexao &config)
     {
@@ -283,6 +298,9 @@ void CanalBanco::abandonarTrabalhador()
 {
     if (std::shared_ptr<Trabalhador> t = std::exchange(m_trabalhador, nullptr)) {
         QObject::connect(t->thread, &QThread::finished, t->thread, &QObject::deleteLater);
+        qCWarning(lcConexao).noquote() << QStringLiteral("%1: trabalhador %2 sem resposta do driver, deixado para trás")
+                                              .arg(ErroConexao::nomeDoBanco(m_lado), t->nomeConexao);
+        m_trabalhadorPreso = t->thread;
         encerrar(t);
     }
 }
@@ -367,6 +385,7 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
                         chamada->falhouAoConectar = true;
                         throw;
                     }
+                    t->definirCancelamento(conexao->cancelamento());
                 }
                 trabalho(*conexao);
             } catch (...) {
@@ -386,6 +405,7 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
         enquanto();
     const bool respondeu = esperar(*chamada, limiteMs > 0 ? limiteMs : TempoLimiteBanco::segundos() * 1000 + 250);
     if (!respondeu) {
+        t->cancelar();
         abandonarTrabalhador();
         marcarPerdida();
         if (naThreadDaJanela())
@@ -429,6 +449,10 @@ void CanalBanco::sondar()
         }
         return;
     }
+    // At most one worker stuck in a driver per channel: no new probe
+    // while the last one left behind has not come back.
+    if (m_trabalhadorPreso && m_trabalhadorPreso->isRunning())
+        return;
     std::shared_ptr<Trabalhador> t = trabalhador();
     auto chamada = std::make_shared<Chamada>();
     m_sondaEmCurso = chamada;

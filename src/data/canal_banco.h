@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <exception>
 #include <functional>
@@ -123,6 +125,7 @@ private:
     QDateTime m_perdidaDesde;
     QTimer m_sonda;
     std::shared_ptr<detalhe_canal::Chamada> m_sondaEmCurso;
+    QPointer<QThread> m_trabalhadorPreso; // the last worker left behind, until it ends
     QDateTime m_sondaDesde;
 };
 

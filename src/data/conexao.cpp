@@ -6,6 +6,7 @@
 #include "sqlite_unicode.h"
 #include "sqlserver_browser.h"
 
+#include <QLibrary>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -154,6 +155,20 @@ QSqlDatabase prepararSqlServer(const ConfigConexao &c, const QString &nome)
     return db;
 }
 
+// fb_cancel_operation of Firebird's client library, which QIBASE has
+// loaded already; null where it is missing.
+using FbCancelarOperacao = qintptr (*)(qintptr *status, void *attachment, unsigned short opcao);
+constexpr unsigned short kFbCancelarAbortar = 4; // fb_cancel_abort: close the client's side
+
+FbCancelarOperacao fbCancelarOperacao()
+{
+    static const FbCancelarOperacao funcao = [] {
+        QLibrary cliente(QStringLiteral("fbclient"), 2);
+        return reinterpret_cast<FbCancelarOperacao>(cliente.resolve("fb_cancel_operation"));
+    }();
+    return funcao;
+}
+
 } // namespace
 
 QStringList nosDoServidor(const QString &server)
@@ -281,6 +296,23 @@ void ConexaoBanco::abrir()
     m_ultimoNo = m_noEmUso;
     if (std::exchange(m_perdaRegistrada, false))
         qCInfo(lcConexao).noquote() << QStringLiteral("%1 restabelecida (servidor \"%2\", banco \"%3\")").arg(rotulo(), Server(), Database());
+}
+
+std::function<void()> ConexaoBanco::cancelamento() const
+{
+    if (m_driverQt != QLatin1String("QIBASE") || !m_banco.isValid() || !m_banco.isOpen())
+        return {};
+    const FbCancelarOperacao cancelar = fbCancelarOperacao();
+    const QVariant handle = m_banco.driver()->handle();
+    if (!cancelar || !handle.isValid())
+        return {};
+    // The attachment's handle as the client library knows it (a number or
+    // a pointer, by platform), copied: the call needs only its value.
+    QByteArray valor(static_cast<const char *>(handle.constData()), handle.metaType().sizeOf());
+    return [cancelar, valor]() mutable {
+        qintptr status[20] = {};
+        cancelar(status, valor.data(), kFbCancelarAbortar);
+    };
 }
 
 QString ConexaoBanco::rotulo() const

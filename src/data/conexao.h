@@ -84,6 +84,12 @@ public:
     // A statement found the connection gone: the next one opens it again
     // (outside a transaction).
     void marcarPerdida(const QString &motivo = {});
+    // Gives up, from any thread, the statement this connection is waiting
+    // on: Firebird has no statement time-limit of its own, so the attachment
+    // is closed on the client's side (the server then rolls its
+    // transaction back) and the waiting call returns with an error. Empty
+    // where the driver needs none (MariaDB's read time-out) or allows none.
+    std::function<void()> cancelamento() const;
     // Changes every time the connection is opened.
     quint64 geracao() const { return m_geracao; }
 
