@@ -1,12 +1,13 @@
-// The mixed run on a MariaDB store over loopback: 4 stations on 6 shared
-// tables, each recording items, cancelling and moving random live items
+// The mixed run on a store over loopback (MariaDB, Firebird, or a
+// three-node Galera cluster with the stations spread over its nodes): 4
+// stations on 6 shared tables, each recording items, cancelling and moving random live items
 // between the tables through the windows' store code, for 20 s; once on a
 // store whose r000001 has a primary key on codigo and once on one without
 // any key (as the point-of-sale system's own may be). Prints operations per
 // second against a baseline of the same run: one station alone on the same
 // tables, and checks the store's truth at the end of each run.
 //
-//   VUVAVIR_SERVERS_ONLY=1 scripts/test build-test/bench/bench_misto [seconds]
+//   VUVAVIR_SERVERS_ONLY=1 scripts/test build-test/bench/bench_misto [mariadb|firebird|galera] [seconds]
 #include "consulta.h"
 #include "estacoes_carga.h"
 #include "loja_bench.h"
@@ -75,19 +76,35 @@ Contas conferir(ConexaoBanco &loja, const ResultadoMisto &r)
     return c;
 }
 
+void tirarChave(LojaBench &loja)
+{
+    if (!loja.firebird()) {
+        Consulta(loja.loja(), QStringLiteral("alter table r000001 drop primary key")).executar();
+        return;
+    }
+    Consulta q(loja.loja(), QStringLiteral("select trim(rdb$constraint_name) from rdb$relation_constraints "
+                                           "where rdb$relation_name = 'R000001' and rdb$constraint_type = 'PRIMARY KEY'"));
+    q.executar();
+    if (q.proxima())
+        Consulta(loja.loja(), QStringLiteral("alter table r000001 drop constraint %1").arg(q.valor(0).toString())).executar();
+}
+
 double rodar(LojaBench &loja, int estacoes, double segundos, bool semChave, const char *nome)
 {
     limparMovimento(loja.loja());
     static bool temChave = true; // as the tables are created
     if (temChave == semChave) {
-        Consulta(loja.loja(), semChave ? QStringLiteral("alter table r000001 drop primary key")
-                                       : QStringLiteral("alter table r000001 add primary key (codigo)"))
-            .executar();
+        if (semChave)
+            tirarChave(loja);
+        else
+            Consulta(loja.loja(), QStringLiteral("alter table r000001 add primary key (codigo)")).executar();
+        loja.loja().commit();
         temChave = !semChave;
     }
     QTemporaryDir pasta;
     PlanoMisto plano;
     plano.loja = loja.loja().config();
+    plano.lojasPorEstacao = espalharPelosNos(plano.loja);
     plano.pasta = pasta.path();
     plano.estacoes = estacoes;
     plano.mesas = kMesas;
@@ -129,12 +146,19 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const double segundos = argc > 1 ? std::max(1.0, atof(argv[1])) : 20.0;
-    auto loja = LojaBench::criar(argv[0], QStringLiteral("vuvavir_bench_misto"));
+    QStringList args = app.arguments().mid(1);
+    const QString motor = !args.isEmpty() && !args.first().at(0).isDigit() ? args.takeFirst() : QStringLiteral("mariadb");
+    if (motor != QLatin1String("mariadb") && motor != QLatin1String("firebird") && motor != QLatin1String("galera")) {
+        std::fprintf(stderr, "uso: %s [mariadb|firebird|galera] [segundos]\n", argv[0]);
+        return 2;
+    }
+    const double segundos = !args.isEmpty() ? std::max(1.0, args.first().toDouble()) : 20.0;
+    auto loja = LojaBench::criar(argv[0], QStringLiteral("vuvavir_bench_misto"), motor);
     if (!loja)
         return 2;
     prepararLoja(loja->loja(), 4);
-    std::printf("Gravar, cancelar e transferir itens em %d mesas compartilhadas (MariaDB, loopback)\n", kMesas);
+    std::printf("Gravar, cancelar e transferir itens em %d mesas compartilhadas (%s, loopback%s)\n", kMesas, qPrintable(motor),
+                motor == QLatin1String("galera") ? ", estações espalhadas pelos 3 nós" : "");
     const double base = rodar(*loja, 1, segundos / 2, true, "base: uma estação, sem chave única");
     const double semChave = rodar(*loja, 4, segundos, true, "r000001 sem chave única");
     const double comChave = rodar(*loja, 4, segundos, false, "r000001 com chave primária");

@@ -11,3 +11,7 @@ target_link_libraries(bench_estacoes PRIVATE vuvavir_estacoes_carga vuvavir_loja
 # shared tables.
 add_executable(bench_misto ${CMAKE_CURRENT_LIST_DIR}/bench_misto.cpp)
 target_link_libraries(bench_misto PRIVATE vuvavir_estacoes_carga vuvavir_loja_bench)
+
+# "Gravar"'s transaction with the number lock against the locks of before.
+add_executable(bench_trava ${CMAKE_CURRENT_LIST_DIR}/bench_trava.cpp)
+target_link_libraries(bench_trava PRIVATE vuvavir_loja_bench)

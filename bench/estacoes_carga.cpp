@@ -287,7 +287,7 @@ void rodarEstacao(const PlanoCarga &plano, int indice, int itens, const QString 
     try {
         OpcoesBanco opcoes;
         opcoes.pdv = configDeEndereco(QStringLiteral("sqlite:") + pdv);
-        opcoes.loja = plano.loja;
+        opcoes.loja = lojaDaEstacao(plano, indice);
         TfrmModulo modulo(opcoes);
         modulo.DataModuleCreate();
         ServicoImpressao impressao(QStringLiteral("pdf:") + rel.pastaCaixa,
@@ -475,7 +475,7 @@ void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, 
     try {
         OpcoesBanco opcoes;
         opcoes.pdv = configDeEndereco(QStringLiteral("sqlite:") + pdv);
-        opcoes.loja = plano.loja;
+        opcoes.loja = lojaDaEstacao(plano, indice);
         TfrmModulo modulo(opcoes);
         modulo.DataModuleCreate();
         ServicoImpressao impressao(QStringLiteral("pdf:") + pasta, ServicoImpressao::Escritor(imprimirNoDestino));
@@ -535,6 +535,20 @@ ResultadoMisto executarMisto(const PlanoMisto &plano)
         t->wait();
     resultado.nsDuracao = nsEntre(largada.inicio, std::chrono::steady_clock::now());
     return resultado;
+}
+
+QList<ConfigConexao> espalharPelosNos(const ConfigConexao &loja)
+{
+    const QStringList nos = nosDoServidor(loja.valor(QStringLiteral("Server")));
+    QList<ConfigConexao> configs;
+    if (nos.size() < 2)
+        return configs;
+    for (qsizetype n = 0; n < nos.size(); ++n) {
+        ConfigConexao c = loja;
+        c.definir(QStringLiteral("Server"), (nos.mid(n) + nos.mid(0, n)).join(QLatin1Char(',')));
+        configs.append(c);
+    }
+    return configs;
 }
 
 int ResultadoCarga::itens() const

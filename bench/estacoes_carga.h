@@ -64,6 +64,9 @@ struct RelatorioEstacao
 struct PlanoCarga
 {
     ConfigConexao loja; // the store, its tables created (prepararLoja)
+    // Stations spread over a cluster's nodes: station i uses the i-th
+    // (taken round) instead of loja.
+    QList<ConfigConexao> lojasPorEstacao;
     QString pasta;      // each station keeps its point-of-sale database and its tickets in pasta/estacao_NN
     int estacoes = 8;
     int itens = 500;      // in all, shared among the stations
@@ -120,6 +123,18 @@ void limparMovimento(ConexaoBanco &loja);
 // returns when every station is done and every ticket answered for.
 ResultadoCarga executarCarga(const PlanoCarga &plano);
 
+// A cluster's settings once per node, each listing the nodes from that one
+// on (taken round): stations given these in turn are spread over the nodes
+// and fail over to the others. Empty for a single server.
+QList<ConfigConexao> espalharPelosNos(const ConfigConexao &loja);
+
+// The store's settings for station indice (0-based) of a plan.
+template<typename Plano>
+const ConfigConexao &lojaDaEstacao(const Plano &plano, int indice)
+{
+    return plano.lojasPorEstacao.isEmpty() ? plano.loja : plano.lojasPorEstacao.at(indice % plano.lojasPorEstacao.size());
+}
+
 // Nearest-rank percentile (p in 0..1); 0 for no values.
 double percentil(QList<double> valores, double p);
 
@@ -131,6 +146,7 @@ double percentil(QList<double> valores, double p);
 struct PlanoMisto
 {
     ConfigConexao loja; // the store, its tables created (prepararLoja)
+    QList<ConfigConexao> lojasPorEstacao; // as PlanoCarga's
     QString pasta;      // each station keeps its point-of-sale database in pasta/misto_NN
     int estacoes = 4;
     int mesas = 6;      // numbers 1 to mesas

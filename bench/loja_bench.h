@@ -7,13 +7,18 @@
 #include <memory>
 
 // A throw-away store for the benchmarks that drive the main window: a fresh
-// MariaDB database (from VUVAVIR_TEST_MYSQL) with the store's tables, and an
-// SQLite point-of-sale database in a temporary folder.
+// database with the store's tables and the terminal's own, on the MariaDB
+// (VUVAVIR_TEST_MYSQL), the Firebird (VUVAVIR_TEST_FIREBIRD) or the Galera
+// cluster (VUVAVIR_TEST_GALERA) of scripts/test, and an SQLite
+// point-of-sale database in a temporary folder.
 class LojaBench
 {
 public:
-    // Null (after printing how to run it) when no MariaDB was given.
-    static std::unique_ptr<LojaBench> criar(const char *programa, const QString &nomeBanco);
+    // Null (after printing how to run it) when the engine's server was not
+    // given. motor: "mariadb", "firebird" or "galera".
+    static std::unique_ptr<LojaBench> criar(const char *programa, const QString &nomeBanco,
+                                            const QString &motor = QStringLiteral("mariadb"));
+    bool firebird() const { return m_firebird; }
     ~LojaBench();
 
     ConexaoBanco &loja() { return m_loja; }
@@ -28,6 +33,7 @@ private:
     ConexaoBanco m_loja;
     ConexaoBanco m_pdv;
     QString m_nomeBanco;
+    bool m_firebird = false;
     QTemporaryDir m_pasta;
 };
 

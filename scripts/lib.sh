@@ -15,6 +15,7 @@ VUVAVIR_PACKAGES=(
     qt6-serialport-dev qt6-svg-dev qt6-translations-l10n
     libsqlite3-dev
     mariadb-server mariadb-client
+    galera-4 rsync        # the test Galera cluster and its node copies
     firebird3.0-server firebird3.0-utils
     tdsodbc unixodbc
     xvfb xauth xdotool imagemagick poppler-utils socat fonts-liberation2

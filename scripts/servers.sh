@@ -1,11 +1,14 @@
 # shellcheck shell=bash
-# Throw-away MariaDB and Firebird 3 servers for the tests. Source it (after lib.sh).
+# Throw-away MariaDB and Firebird 3 servers, and a three-node MariaDB Galera
+# cluster, for the tests. Source it (after lib.sh).
 #
-#   servers_start   creates a temp folder, starts both servers on free loopback
+#   servers_start   creates a temp folder, starts the servers on free loopback
 #                   ports and exports VUVAVIR_TEST_* for the tests
 #   servers_stop    stops what servers_start started (by pid) and removes the folder
 #
-# Both listen on 127.0.0.1 only. Nothing is left behind after servers_stop.
+# All listen on 127.0.0.1 only. Nothing is left behind after servers_stop.
+# VUVAVIR_NO_GALERA=1 leaves the cluster out (its tests then skip). Tests
+# stop and start the cluster's nodes with scripts/galera_no.
 # Run as an ordinary user, the servers run as that user on files it owns;
 # run as root, they run as the mysql and firebird users.
 
@@ -18,6 +21,7 @@ SERVER_TIMEOUT=30 # seconds to wait for each server
 _SRV_TMP=""
 _SRV_MARIADB_PID=""
 _SRV_FIREBIRD_PID=""
+_SRV_GALERA_DIR=""
 
 _SRV_ROOT=$(($(id -u) == 0))
 
@@ -264,7 +268,108 @@ EOF
 
     export VUVAVIR_TEST_FIREBIRD="firebird://SYSDBA:$pw@127.0.0.1:$port/$db"
     export VUVAVIR_TEST_FIREBIRD_DIR="$data"
+    VUVAVIR_TEST_FIREBIRD_PORT="$port"
     log "Firebird ready on 127.0.0.1:$port (pid $_SRV_FIREBIRD_PID, $(_elapsed "$t0") s)"
+}
+
+# The three nodes of the test cluster, each in DIR/nN (my.cnf, data, run).
+# Node 1 starts a new cluster, then 2 and 3 join it one at a time (each
+# copies node 1's data by rsync). Ports per node: SQL, group
+# communication, IST, SST.
+_start_galera() {
+    local d="$_SRV_TMP/galera" t0 n v p used="${VUVAVIR_TEST_MYSQL_PORT:-} ${VUVAVIR_TEST_FIREBIRD_PORT:-}"
+    local -a sql=() grp=() ist=() sst=()
+    t0="$(_now)"
+    [[ -r /usr/lib/galera/libgalera_smm.so ]] || die "galera-4 is not installed"
+    for n in 1 2 3; do
+        for v in sql grp ist sst; do
+            # shellcheck disable=SC2086 # a list of ports
+            p="$(_free_port $used)" || die "no free port for the Galera cluster"
+            used="$used $p"
+            eval "$v[$n]=$p"
+        done
+    done
+    local cluster="gcomm://127.0.0.1:${grp[1]},127.0.0.1:${grp[2]},127.0.0.1:${grp[3]}"
+    local user_line="" me install_as nd
+    if ((_SRV_ROOT)); then
+        me=root install_as=--user=mysql user_line="user = mysql"
+    else
+        me="$(id -un)"
+        install_as=--auth-root-socket-user="$me"
+    fi
+    for n in 1 2 3; do
+        nd="$d/n$n"
+        mkdir -p "$nd/data" "$nd/run"
+        _give_to mysql "$nd" "$nd/data" "$nd/run"
+        chmod 750 "$nd/run"
+        cat >"$nd/my.cnf" <<EOF
+[client]
+socket = $nd/run/mysqld.sock
+port = ${sql[$n]}
+
+[mysqld]
+$user_line
+datadir = $nd/data
+socket = $nd/run/mysqld.sock
+pid-file = $nd/run/mysqld.pid
+log-error = $nd/run/error.log
+port = ${sql[$n]}
+bind-address = 127.0.0.1
+skip-name-resolve
+lower_case_table_names = 1
+character-set-server = utf8mb4
+collation-server = utf8mb4_unicode_ci
+innodb_buffer_pool_size = 64M
+innodb_log_file_size = 8M
+max_connections = 200
+binlog_format = ROW
+default_storage_engine = InnoDB
+innodb_autoinc_lock_mode = 2
+wsrep_on = ON
+wsrep_provider = /usr/lib/galera/libgalera_smm.so
+wsrep_cluster_name = vuvavir_teste
+wsrep_cluster_address = $cluster
+wsrep_node_name = no$n
+wsrep_node_address = 127.0.0.1:${grp[$n]}
+wsrep_node_incoming_address = 127.0.0.1:${sql[$n]}
+wsrep_provider_options = "gmcast.listen_addr=tcp://127.0.0.1:${grp[$n]};ist.recv_addr=127.0.0.1:${ist[$n]};gcache.size=64M"
+wsrep_sst_method = rsync
+wsrep_sst_receive_address = 127.0.0.1:${sst[$n]}
+EOF
+        chmod 644 "$nd/my.cnf"
+        mariadb-install-db --defaults-file="$nd/my.cnf" "$install_as" --skip-test-db --force \
+            >"$nd/install.log" 2>&1 || _fail_with_log "mariadb-install-db failed (Galera node $n)" "$nd/install.log"
+    done
+    _SRV_GALERA_DIR="$d"
+    "$VUVAVIR_ROOT/scripts/galera_no" "$d" iniciar 1 --wsrep-new-cluster ||
+        _fail_with_log "Galera node 1 did not start" "$d/n1/run/error.log"
+
+    local u="$VUVAVIR_TEST_MYSQL_USER" pw="$VUVAVIR_TEST_MYSQL_PASSWORD" db="$VUVAVIR_TEST_MYSQL_DB"
+    mariadb --defaults-file="$d/n1/my.cnf" -u"$me" <<EOF || _fail_with_log "could not create the Galera test user" "$d/n1/run/error.log"
+CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE USER '$u'@'127.0.0.1' IDENTIFIED BY '$pw';
+CREATE USER '$u'@'localhost' IDENTIFIED BY '$pw';
+GRANT ALL PRIVILEGES ON *.* TO '$u'@'127.0.0.1' WITH GRANT OPTION;
+GRANT ALL PRIVILEGES ON *.* TO '$u'@'localhost' WITH GRANT OPTION;
+EOF
+    for n in 2 3; do
+        "$VUVAVIR_ROOT/scripts/galera_no" "$d" iniciar "$n" ||
+            _fail_with_log "Galera node $n did not join the cluster" "$d/n$n/run/error.log"
+    done
+    for n in 1 2 3; do
+        mariadb -h127.0.0.1 -P"${sql[$n]}" -u"$u" -p"$pw" "$db" -e 'select 1' >/dev/null ||
+            _fail_with_log "Galera test login over 127.0.0.1:${sql[$n]} failed" "$d/n$n/run/error.log"
+    done
+    export VUVAVIR_TEST_GALERA="mysql://$u:$pw@127.0.0.1:${sql[1]},127.0.0.1:${sql[2]},127.0.0.1:${sql[3]}/$db"
+    export VUVAVIR_TEST_GALERA_DIR="$d"
+    export VUVAVIR_TEST_GALERA_NO="$VUVAVIR_ROOT/scripts/galera_no"
+    log "Galera cluster ready on 127.0.0.1:${sql[1]},${sql[2]},${sql[3]} ($(_elapsed "$t0") s)"
+}
+
+_stop_galera() {
+    [[ -n "$_SRV_GALERA_DIR" ]] || return 0
+    "$VUVAVIR_ROOT/scripts/galera_no" "$_SRV_GALERA_DIR" parar 3 2 1 || true
+    _SRV_GALERA_DIR=""
 }
 
 servers_start() {
@@ -274,10 +379,14 @@ servers_start() {
     fi
     _start_mariadb
     _start_firebird
+    if [[ "${VUVAVIR_NO_GALERA:-0}" != 1 ]]; then
+        _start_galera
+    fi
     export VUVAVIR_TEST_SERVERS=1
 }
 
 servers_stop() {
+    _stop_galera
     # Firebird 3's server often never finishes its shutdown after SIGTERM
     # (every thread waiting, even on a second SIGTERM); its files are thrown
     # away below, so a short grace is enough.

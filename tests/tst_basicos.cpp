@@ -1,14 +1,17 @@
 // Pure helpers: zero-fill, strict conversions, the ini reader, addresses,
-// the quick notes file.
+// a cluster's node list, the SQL Server time-outs, what each engine's error
+// codes mean, the quick notes file.
 #include "conversoes.h"
 #include "endereco_banco.h"
 #include "erros.h"
 #include "lerini.h"
+#include "conexao.h"
 #include "observacoes_rapidas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -159,6 +162,76 @@ private slots:
         QCOMPARE(configDeEndereco(QStringLiteral("sqlite:/tmp/x.db")).valor(QStringLiteral("Database")), QStringLiteral("/tmp/x.db"));
         for (const char *ruim : {"postgres://a:b@h/d", "mysql://semarroba/d", "mysql://a:b@host", "sqlite:"})
             QVERIFY_THROWS_EXCEPTION(ErroVuvavir, configDeEndereco(QString::fromLatin1(ruim)));
+    }
+
+    void nosDoServidor_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QStringList>("nos");
+        QTest::newRow("um servidor") << "127.0.0.1" << QStringList{QStringLiteral("127.0.0.1")};
+        QTest::newRow("um servidor com porta") << "db:3307" << QStringList{QStringLiteral("db:3307")};
+        // The last node keeps its port: it is one node of the list, not the list's port.
+        QTest::newRow("três nós") << "db1:3306, db2:3307 ,db3"
+                                  << QStringList{QStringLiteral("db1:3306"), QStringLiteral("db2:3307"), QStringLiteral("db3")};
+        QTest::newRow("vírgulas sobrando") << ",db1,,db2," << QStringList{QStringLiteral("db1"), QStringLiteral("db2")};
+        QTest::newRow("nenhum") << "" << QStringList{QString()};
+    }
+
+    void nosDoServidor()
+    {
+        QFETCH(QString, server);
+        QFETCH(QStringList, nos);
+        QCOMPARE(::nosDoServidor(server), nos);
+        // An address with a node list keeps it whole.
+        if (!nos.first().isEmpty()) {
+            const ConfigConexao c = configDeEndereco(QStringLiteral("mysql://u:p@%1/loja").arg(nos.join(QLatin1Char(','))));
+            QCOMPARE(::nosDoServidor(c.valor(QStringLiteral("Server"))), nos);
+        }
+    }
+
+    // SQL Server: the login gives up after 3 s, a statement after [Banco]
+    // Timeout (the connection time-out applies to every request).
+    void opcoesSqlServer()
+    {
+        QCOMPARE(::opcoesSqlServer(10), QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=3;SQL_ATTR_CONNECTION_TIMEOUT=10"));
+        QCOMPARE(::opcoesSqlServer(25), QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=3;SQL_ATTR_CONNECTION_TIMEOUT=25"));
+    }
+
+    void tipoDoErro_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("tipo");
+        const auto linha = [](const char *nome, const char *driver, const char *codigo, const char *texto, ErroBanco::Tipo tipo) {
+            QTest::newRow(nome) << QString::fromLatin1(driver) << QString::fromLatin1(codigo) << QString::fromUtf8(texto) << int(tipo);
+        };
+        linha("mariadb: deadlock ou certificação", "QMYSQL", "1213", "Deadlock found", ErroBanco::Tipo::Conflito);
+        linha("mariadb: nó fora do componente primário", "QMYSQL", "1047", "WSREP has not yet prepared node for application use",
+              ErroBanco::Tipo::ConexaoPerdida);
+        linha("mariadb: commit recusado pelo nó", "QMYSQL", "1180", "Got error 6 during COMMIT", ErroBanco::Tipo::ConexaoPerdida);
+        linha("mariadb: servidor sumiu", "QMYSQL", "2013", "Lost connection", ErroBanco::Tipo::ConexaoPerdida);
+        linha("mariadb: tabela inexistente", "QMYSQL", "1146", "Table doesn't exist", ErroBanco::Tipo::TabelaInexistente);
+        linha("mariadb: chave duplicada", "QMYSQL", "1062", "Duplicate entry", ErroBanco::Tipo::ChaveDuplicada);
+        linha("mariadb: outro", "QMYSQL", "1064", "syntax", ErroBanco::Tipo::Outro);
+        linha("firebird: conflito de atualização", "QIBASE", "-913", "update conflicts with concurrent update",
+              ErroBanco::Tipo::Conflito);
+        linha("firebird: tabela inexistente", "QIBASE", "-204", "Table unknown", ErroBanco::Tipo::TabelaInexistente);
+        linha("sql server: tempo esgotado", "QODBC", "HYT00", "Timeout expired", ErroBanco::Tipo::ConexaoPerdida);
+        linha("sql server: conexão sem resposta", "QODBC", "HYT01", "Connection timeout expired", ErroBanco::Tipo::ConexaoPerdida);
+        linha("sql server: link de comunicação", "QODBC", "08S01", "Communication link failure", ErroBanco::Tipo::ConexaoPerdida);
+        linha("sql server: chave duplicada", "QODBC", "2627", "Violation of PRIMARY KEY", ErroBanco::Tipo::ChaveDuplicada);
+        linha("sqlite: tabela inexistente", "QSQLITE", "1", "no such table: vuvavir_trava", ErroBanco::Tipo::TabelaInexistente);
+        linha("sqlite: outro erro genérico", "QSQLITE", "1", "near \"x\": syntax error", ErroBanco::Tipo::Outro);
+    }
+
+    void tipoDoErro()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, codigo);
+        QFETCH(QString, texto);
+        QFETCH(int, tipo);
+        QCOMPARE(int(tipoDoErroSql(driver, QSqlError(QString(), texto, QSqlError::StatementError, codigo))), tipo);
     }
 
     // CFG/observacoes.txt: what the IT person wrote, else the built-in list.

@@ -71,37 +71,13 @@ bool aberta(BancoTeste &loja, int numero)
     return loja.valor(QStringLiteral("select count(*) from r000001 where codigo = ?"), {numero}).toInt() == 1;
 }
 
-// Makes every update of the item with this key fail, as a server refusing
-// the statement in the middle of a transaction would.
-// The point-of-sale system's own r000001 may have no unique key on codigo.
-void tirarChaveUnica(BancoTeste &loja)
-{
-    switch (loja.motor()) {
-    case Motor::SQLite:
-        loja.exec(QStringLiteral("create table r000001_sem_chave (codigo integer not null, data date, hora varchar(10), "
-                                 "cod_funcionario varchar(6))"));
-        loja.exec(QStringLiteral("insert into r000001_sem_chave select codigo, data, hora, cod_funcionario from r000001"));
-        loja.exec(QStringLiteral("drop table r000001"));
-        loja.exec(QStringLiteral("alter table r000001_sem_chave rename to r000001"));
-        break;
-    case Motor::MariaDB:
-        loja.exec(QStringLiteral("alter table r000001 drop primary key"));
-        break;
-    case Motor::Firebird: {
-        const QString chave = loja.valor(QStringLiteral("select trim(rdb$constraint_name) from rdb$relation_constraints "
-                                                        "where rdb$relation_name = 'R000001' and rdb$constraint_type = 'PRIMARY KEY'"))
-                                  .toString();
-        loja.exec(QStringLiteral("alter table r000001 drop constraint %1").arg(chave));
-        break;
-    }
-    }
-}
-
 int linhasDaMesa(BancoTeste &loja, int numero)
 {
     return loja.valor(QStringLiteral("select count(*) from r000001 where codigo = ?"), {numero}).toInt();
 }
 
+// Makes every update of the item with this key fail, as a server refusing
+// the statement in the middle of a transaction would.
 void falharAoAtualizar(BancoTeste &loja, qint64 codigo)
 {
     const QString n = QString::number(codigo);
@@ -111,6 +87,7 @@ void falharAoAtualizar(BancoTeste &loja, qint64 codigo)
                                  "begin select raise(abort, 'falha simulada'); end").arg(n));
         break;
     case Motor::MariaDB:
+    case Motor::Galera:
         loja.exec(QStringLiteral("create trigger falha before update on r000002 for each row begin "
                                  "if old.codigo = %1 then signal sqlstate '45000' set message_text = 'falha simulada'; end if; end")
                       .arg(n));
@@ -232,7 +209,7 @@ private slots:
         QFETCH(bool, origemEncerrada);
         QFETCH(bool, semChaveUnica);
         if (semChaveUnica)
-            tirarChaveUnica(*m_loja);
+            Semente::tirarChaveUnica(*m_loja);
         const ResultadoTransferencia r = ConsumoStore(m_loja->conexao()).transferir({7, destino, mover, kMomento});
         // Looked up before it is opened: never a second row.
         QCOMPARE(linhasDaMesa(*m_loja, destino), 1);

@@ -1,5 +1,7 @@
 // Eight stations on one store at once (MariaDB; Firebird in
-// tst_estacoes_firebird), 500 items in all: each station a thread with its
+// tst_estacoes_firebird; a three-node Galera cluster with the stations
+// spread over its nodes in tst_estacoes_galera; the _sem_chave builds of
+// each with r000001 without any key), 500 items in all: each station a thread with its
 // own connections running the window's code (open or select a number,
 // record, print the ticket to a pdf: folder of its own), on numbers the
 // stations share. Afterwards every number is open once, for the attendant
@@ -7,6 +9,7 @@
 // number; every ticket came out in its own station's folder and shows that
 // station's item.
 #include "apoio/bancos_teste.h"
+#include "apoio/semente.h"
 #include "consulta.h"
 #include "estacoes_carga.h"
 #include "ticket_cozinha.h"
@@ -29,11 +32,18 @@ namespace {
 
 constexpr int kEstacoes = 8;
 constexpr int kItens = 500;
-// The store's engine: MariaDB, or Firebird for tst_estacoes_firebird.
-#ifdef VUVAVIR_CARGA_FIREBIRD
+// The store's engine and r000001's key, as the build says.
+#if defined(VUVAVIR_CARGA_FIREBIRD)
 constexpr Motor kMotor = Motor::Firebird;
+#elif defined(VUVAVIR_CARGA_GALERA)
+constexpr Motor kMotor = Motor::Galera;
 #else
 constexpr Motor kMotor = Motor::MariaDB;
+#endif
+#ifdef VUVAVIR_CARGA_SEM_CHAVE
+constexpr bool kSemChave = true;
+#else
+constexpr bool kSemChave = false;
 #endif
 
 QString textoDoPdf(const QString &arquivo)
@@ -101,9 +111,13 @@ private slots:
         }
         CRIAR_BANCO_OU_PULAR(banco, kMotor, BaseEsquema::Loja);
         m_banco = std::move(banco);
+        if (kSemChave)
+            Semente::tirarChaveUnica(*m_banco);
         prepararLoja(m_banco->conexao(), kEstacoes);
 
         m_plano.loja = m_banco->config();
+        // On a cluster, the stations go round its nodes.
+        m_plano.lojasPorEstacao = espalharPelosNos(m_banco->config());
         m_plano.pasta = m_pasta.path();
         m_plano.estacoes = kEstacoes;
         m_plano.itens = kItens;
@@ -277,6 +291,8 @@ private slots:
     // none written over another station's.
     void cozinhaCompartilhadaGuardaCadaTicket()
     {
+        if (kSemChave || kMotor == Motor::Galera)
+            QSKIP("a pasta da cozinha não depende do banco: verificada nas builds com chave, de um servidor");
         limparMovimento(m_banco->conexao()); // the stations start on an empty store again
         QTemporaryDir pasta;
         PlanoCarga plano;

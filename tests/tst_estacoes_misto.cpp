@@ -1,15 +1,19 @@
-// Four stations on six shared tables of one MariaDB store whose r000001 has
-// no unique key on codigo (as the point-of-sale system's own may have), for
-// a few seconds: each station records items, cancels and moves random live
-// items between the tables through the windows' store code. Afterwards the
-// store must still tell one truth: each number open once, no live item
-// under a number that is not open, the live totals equal to everything
-// recorded less everything cancelled, and no item cancelled twice or lost.
+// Four stations on six shared tables of one store, for a few seconds: each
+// station records items, cancels and moves random live items between the
+// tables through the windows' store code. On MariaDB, on Firebird and on a
+// three-node Galera cluster with the stations spread over the nodes; each
+// with r000001 keyed on codigo and without any key (as the point-of-sale
+// system's own may be). Afterwards the store must still tell one truth:
+// each number open once, no live item under a number that is not open, the
+// live totals equal to everything recorded less everything cancelled, and
+// no item cancelled twice or lost; and no station gave up.
 // (bench/bench_misto runs the same for 20 s and prints its rate.)
 #include "apoio/bancos_teste.h"
+#include "apoio/semente.h"
 #include "consulta.h"
 #include "estacoes_carga.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -29,28 +33,46 @@ qint64 centavos(double valor)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Motor)
+
 class TstEstacoesMisto : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<BancoTeste> m_banco;
-    QTemporaryDir m_pasta;
+    BancoTeste *m_banco = nullptr;
     ResultadoMisto m_resultado;
 
 private slots:
-    void initTestCase()
+    void misto_data()
     {
-        CRIAR_BANCO_OU_PULAR(banco, Motor::MariaDB, BaseEsquema::Loja);
-        m_banco = std::move(banco);
-        m_banco->exec(QStringLiteral("alter table r000001 drop primary key"));
-        prepararLoja(m_banco->conexao(), kEstacoes);
+        QTest::addColumn<Motor>("motor");
+        QTest::addColumn<bool>("semChave");
+        for (Motor m : {Motor::MariaDB, Motor::Firebird, Motor::Galera}) {
+            for (bool semChave : {true, false})
+                QTest::addRow("%s %s", nomeMotor(m), semChave ? "sem chave" : "com chave") << m << semChave;
+        }
+    }
+
+    // One run per engine and key, then every check on what it left.
+    void misto()
+    {
+        QFETCH(Motor, motor);
+        QFETCH(bool, semChave);
+        CRIAR_BANCO_OU_PULAR(banco, motor, BaseEsquema::Loja);
+        if (semChave)
+            Semente::tirarChaveUnica(*banco);
+        prepararLoja(banco->conexao(), kEstacoes);
+        QTemporaryDir pasta;
         PlanoMisto plano;
-        plano.loja = m_banco->config();
-        plano.pasta = m_pasta.path();
+        plano.loja = banco->config();
+        // Spread over a cluster's nodes, each station failing over to the others.
+        plano.lojasPorEstacao = espalharPelosNos(banco->config());
+        plano.pasta = pasta.path();
         plano.estacoes = kEstacoes;
         plano.mesas = kMesas;
         plano.segundos = kSegundos;
         m_resultado = executarMisto(plano);
+        m_banco = banco.get();
         int jaMudados = 0, encerradas = 0, recusados = 0;
         for (const RelatorioMisto &e : std::as_const(m_resultado.estacoes)) {
             jaMudados += e.jaMudados;
@@ -61,8 +83,16 @@ private slots:
               "gravações recusadas %d",
               m_resultado.operacoes(), double(m_resultado.nsDuracao) / 1e9,
               m_resultado.operacoes() / (double(m_resultado.nsDuracao) / 1e9), jaMudados, encerradas, recusados);
+        for (void (TstEstacoesMisto::*verificar)() :
+             {&TstEstacoesMisto::cadaEstacaoTrabalhou, &TstEstacoesMisto::cadaNumeroAbertoUmaVez,
+              &TstEstacoesMisto::nenhumItemVivoSemMesaAberta, &TstEstacoesMisto::totaisFecham,
+              &TstEstacoesMisto::nenhumItemCanceladoDuasVezesOuPerdido}) {
+            (this->*verificar)();
+        }
     }
 
+private:
+    // The checks, each on what the run left in the store.
     void cadaEstacaoTrabalhou()
     {
         QCOMPARE(m_resultado.estacoes.size(), kEstacoes);

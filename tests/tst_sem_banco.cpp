@@ -15,6 +15,7 @@
 #include "mapa_mesas.h"
 #include "mesas_store.h"
 #include "pedidos_pendentes.h"
+#include "travas_numero.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +28,20 @@
 namespace {
 
 quint16 portaDe(const QString &server) { return quint16(server.section(QLatin1Char(':'), -1).toUInt()); }
+
+// Threads of this process, as the system counts them.
+int threadsDoProcesso()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Transactions the server holds open for attachments other than this one.
+int transacoesDeOutros(BancoTeste &fb)
+{
+    return fb.valor(QStringLiteral("select count(*) from mon$transactions where mon$attachment_id <> current_connection "
+                                   "and mon$state = 1"))
+        .toInt();
+}
 
 // The longest the interface thread went without running its event loop
 // while it was being measured.
@@ -225,6 +240,64 @@ private slots:
         // Nothing moved, the destination was not opened.
         QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 2);
         QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from r000001 where codigo = 12")).toInt(), 0);
+    }
+
+    // Firebird has no statement time-limit: a link that goes silent while
+    // a statement runs (the server did it, the answer never comes back) is
+    // given up at the limit, the attachment closed from our side so that the
+    // server rolls its transaction back, and while the silence lasts the
+    // probes leave at most one worker stuck in the driver.
+    void firebirdSilenciosoNoMeioDoComando()
+    {
+        if (!QDir(QStringLiteral("/proc/self/task")).exists())
+            QSKIP("sem /proc/self/task para contar as threads");
+        QString motivo;
+        auto fb = BancoTeste::criar(Motor::Firebird, BaseEsquema::Loja, &motivo);
+        if (!fb) {
+            if (qEnvironmentVariable("VUVAVIR_TEST_SERVERS") == QLatin1String("1"))
+                QFAIL(qPrintable(motivo));
+            QSKIP(qPrintable(motivo));
+        }
+        Semente::mesaAberta(*fb, 7);
+        TempoLimiteBanco::definir(2);
+        const auto padrao = qScopeGuard([] { TempoLimiteBanco::definir(kTimeoutBancoPadrao); });
+        Retransmissor r(QStringLiteral("127.0.0.1"), portaDe(fb->server()));
+        CanalBanco canal(CanalBanco::Lado::Loja, QStringLiteral("firebird_silencioso"));
+        canal.definirIntervaloSonda(200);
+        ConfigConexao config = fb->config();
+        config.definir(QStringLiteral("Server"), r.endereco());
+        canal.definirConfig(config);
+        QCOMPARE(canal.executar([](ConexaoBanco &c) { return MesasStore(c).numerosAbertos(); }), QList<int>{7});
+        const int threadsAntes = threadsDoProcesso();
+
+        // What the station sends reaches the server (Firebird 3 encrypts the
+        // wire, so no statement can be picked out); no answer comes back.
+        r.silenciarVolta();
+        try {
+            canal.executar([](ConexaoBanco &c) {
+                Transacao tx(c);
+                TravasNumero(c).marcar(7);
+                tx.commit();
+            });
+            QFAIL("o comando sem resposta não foi abandonado");
+        } catch (const ErroConexao &e) {
+            QVERIFY(e.incerto());
+        }
+        QVERIFY(!canal.disponivel());
+        // Nothing of the stuck attachment stays open on the server.
+        QTRY_COMPARE_WITH_TIMEOUT(transacoesDeOutros(*fb), 0, 20000);
+
+        // A minute of silence, probing every 200 ms: the threads do not pile up.
+        r.silenciar();
+        int maisThreads = 0;
+        for (int s = 0; s < 60; ++s) {
+            QTest::qWait(1000);
+            maisThreads = qMax(maisThreads, threadsDoProcesso() - threadsAntes);
+        }
+        QVERIFY2(maisThreads <= 2, qPrintable(QStringLiteral("%1 threads a mais").arg(maisThreads)));
+        r.voltar();
+        QTRY_VERIFY_WITH_TIMEOUT(canal.disponivel(), 30000);
+        QCOMPARE(canal.executar([](ConexaoBanco &c) { return MesasStore(c).numerosAbertos(); }), QList<int>{7});
     }
 
     void firebirdParado()

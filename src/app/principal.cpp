@@ -129,6 +129,10 @@ void TfrmPrincipal::FormShow()
         if (canal == &m_modulo->Conexao && timer_mesa_aberta.isActive())
             timer_mesa_abertaTimer();
     });
+    connect(&m_modulo->Conexao, &CanalBanco::noEmUsoMudou, this, [this] {
+        if (m_mostrouTitulo)
+            atualizarTitulo();
+    });
     guardar(this, [this] { m_modulo->DataModuleCreate(); });
 
     // 2. Without the main store there is nothing to do.
@@ -152,6 +156,7 @@ void TfrmPrincipal::FormShow()
         guardar(this, [this] { aplicarConfigBalanca(m_ambiente.arquivoCfg, m_modulo->balanca(), m_valores.timeout_balanca); });
         // 6-10.
         atualizarTitulo();
+        m_mostrouTitulo = true;
         resetarGrid();
         m_modulo->Conexao.executar([](ConexaoBanco &c) { ApoioStore(c).esvaziar(); });
         pintarMesasAbertas();
@@ -162,8 +167,9 @@ void TfrmPrincipal::FormShow()
 void TfrmPrincipal::atualizarTitulo()
 {
     // Always from the design text, so a re-run yields the same title.
+    // The node in use, when the store is a cluster of several.
     lbTitulo->setText(QStringLiteral("%1   Servidor: %2 : %3")
-                          .arg(kTituloDesenho, m_modulo->Conexao.Server(), m_modulo->Conexao.Database()));
+                          .arg(kTituloDesenho, m_modulo->Conexao.noEmUso(), m_modulo->Conexao.Database()));
 }
 
 void TfrmPrincipal::reconstruirMapa()

@@ -165,6 +165,7 @@ private:
     AvisoConexao *m_avisoConexao = nullptr;
     bool m_falhaNoRefresh = false; // the refresh error was shown once already
     bool m_mostrada = false;
+    bool m_mostrouTitulo = false; // the title names the store only after start-up step 6
     bool m_encerrando = false;
     bool m_fechadaPeloOperador = false;
     bool m_pintada = false;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <atomic>
+#include <mutex>
 
 namespace TempoLimiteBanco {
 namespace {
@@ -23,6 +24,21 @@ struct Conectado
     QString nomeConexao;
     AbridorConexao abridor;
     std::unique_ptr<ConexaoBanco> conexao;
+    // Gives up the connection's statement from the waiting thread.
+    std::mutex mutexCancelamento;
+    std::function<void()> cancelamento;
+
+    void definirCancelamento(std::function<void()> c)
+    {
+        const std::lock_guard trava(mutexCancelamento);
+        cancelamento = std::move(c);
+    }
+    void cancelar()
+    {
+        const std::lock_guard trava(mutexCancelamento);
+        if (cancelamento)
+            cancelamento();
+    }
 
     ConexaoBanco &conexaoCom(const ConfigConexao &config)
     {
@@ -44,6 +60,7 @@ struct Chamada
     std::exception_ptr erro;
     bool falhouAoConectar = false;
     ConfigConexao config;
+    QString no; // the node the connection reached
 };
 
 } // namespace detalhe_canal
@@ -209,7 +226,11 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
     const std::shared_ptr<Chamada> chamada =
         enviar([config = m_config, modo, trabalho = std::move(trabalho)](Conectado &c, Chamada &ch) {
             ConexaoBanco *conexao = nullptr;
-            const auto anotar = qScopeGuard([&] { ch.config = conexao ? conexao->config() : config; });
+            const auto anotar = qScopeGuard([&] {
+                ch.config = conexao ? conexao->config() : config;
+                if (conexao)
+                    ch.no = conexao->noEmUso();
+            });
             conexao = &c.conexaoCom(config);
             if (modo == Modo::Normal) {
                 try {
@@ -218,6 +239,7 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
                     ch.falhouAoConectar = true;
                     throw;
                 }
+                c.definirCancelamento(conexao->cancelamento());
             }
             trabalho(*conexao);
         });
@@ -227,12 +249,20 @@ void CanalBanco::executarTrabalho(Trabalho trabalho, Modo modo, int limiteMs, co
     EsperaChamada &espera = m_espera ? *m_espera : EsperaBloqueante::padrao();
     const bool respondeu = espera.esperar(chamada->resposta, limiteMs > 0 ? limiteMs : TempoLimiteBanco::segundos() * 1000 + 250);
     if (!respondeu) {
+        // Where the client library allows it, the statement is given up on
+        // the server too, so its transaction does not stay open there.
+        if (m_conectado)
+            m_conectado->cancelar();
         abandonarTrabalhador(QStringLiteral("sem resposta do %1 em %2 s").arg(ErroConexao::nomeDoBanco(m_lado)).arg(TempoLimiteBanco::segundos()));
         marcarPerdida();
         espera.chamadaFalhou();
         lancarSemConexao(true, QStringLiteral("Sem resposta em %1 s.").arg(TempoLimiteBanco::segundos()));
     }
     m_config = chamada->config;
+    if (!chamada->no.isEmpty() && chamada->no != m_noEmUso) {
+        m_noEmUso = chamada->no;
+        emit noEmUsoMudou();
+    }
     if (!chamada->erro)
         return;
     espera.chamadaFalhou();

@@ -82,6 +82,9 @@ public:
     QString Server() const { return m_config.valor(QStringLiteral("Server")); }
     QString Database() const { return m_config.valor(QStringLiteral("Database")); }
     QString DriverID() const { return m_config.valor(QStringLiteral("DriverID")); }
+    // The node the connection reached at the last call (the title shows
+    // it): one of Server's when that lists a cluster's nodes.
+    QString noEmUso() const { return m_noEmUso.isEmpty() ? Server() : m_noEmUso; }
     // Asks the worker whether its connection is open (opens nothing).
     bool aberta();
 
@@ -99,6 +102,7 @@ public:
 Q_SIGNALS:
     void perdida();
     void restabelecida();
+    void noEmUsoMudou();
 
 private:
     using Trabalho = std::function<void(ConexaoBanco &)>;
@@ -117,6 +121,7 @@ private:
     QString m_nomeConexao;
     AbridorConexao m_abridor;
     ConfigConexao m_config;
+    QString m_noEmUso;
     EsperaChamada *m_espera = nullptr;
     std::unique_ptr<ThreadTrabalho> m_trabalhador;
     std::shared_ptr<detalhe_canal::Conectado> m_conectado; // lives and dies on m_trabalhador

@@ -6,8 +6,10 @@
 #include "sqlite_unicode.h"
 #include "sqlserver_browser.h"
 
+#include <QLibrary>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <utility>
 
@@ -29,6 +31,90 @@ void separarPorta(const QString &server, QString &host, int &porta)
             porta = p;
         }
     }
+}
+
+QString textoDoNo(const QSqlDatabase &db)
+{
+    return db.port() > 0 ? QStringLiteral("%1:%2").arg(db.hostName()).arg(db.port()) : db.hostName();
+}
+
+// Whether a MariaDB server takes work: a Galera node outside the cluster's
+// primary component answers, but refuses statements (1047) and commits
+// (1180). A server that is not a cluster's node has wsrep_on off (or no such
+// variable at all).
+void verificarNoUtil(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    const auto valor = [&](const QString &sql) {
+        if (!q.exec(sql))
+            throw ErroBanco::doDriver(db.driverName(), q.lastError());
+        return q.next() ? q.value(1).toString() : QString();
+    };
+    if (valor(QStringLiteral("show variables like 'wsrep_on'")).compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
+        return;
+    const QString pronto = valor(QStringLiteral("show status like 'wsrep_ready'"));
+    if (pronto.compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
+        throw ErroBanco(QStringLiteral("O nó %1 não está no componente primário do cluster (wsrep_ready %2).").arg(textoDoNo(db), pronto),
+                        ErroBanco::Tipo::ConexaoPerdida);
+    // Reads, updates and deletes first wait until this node has applied
+    // what the cluster committed before them: a transaction run again after
+    // losing to another node's then sees the winner's rows.
+    if (!q.exec(QStringLiteral("set session wsrep_sync_wait = 3")))
+        throw ErroBanco::doDriver(db.driverName(), q.lastError());
+}
+
+QSqlDatabase abrirMysql(const ConfigConexao &c, const QString &nome, const QString &no)
+{
+    QString host;
+    int porta = -1;
+    separarPorta(no, host, porta);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), nome);
+    if (!db.isValid())
+        throw ErroBanco(QStringLiteral("O driver %1 não está instalado nesta estação").arg(db.driverName()));
+    db.setHostName(host);
+    if (porta > 0)
+        db.setPort(porta);
+    db.setDatabaseName(c.valor(QStringLiteral("Database")));
+    // No automatic reconnect by the client library: it would carry on
+    // silently outside a transaction that the lost session rolled back.
+    // ConexaoBanco opens the connection again itself, where that is safe.
+    // A silent network gives up after the statement time-limit instead
+    // of waiting for TCP (hours).
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                             .arg(TempoLimiteBanco::segundos()));
+    db.setUserName(c.valor(QStringLiteral("User_Name")));
+    db.setPassword(c.valor(QStringLiteral("Password")));
+    if (!db.open())
+        throw ErroBanco::doDriver(db.driverName(), db.lastError());
+    try {
+        verificarNoUtil(db);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+    return db;
+}
+
+// The nodes one by one, in the order given: the first that answers and
+// takes work stays. The client library's own failover cannot pass over a
+// node that answers outside the cluster's primary component.
+QSqlDatabase abrirMysqlNoCluster(const ConfigConexao &c, const QString &nome)
+{
+    const QStringList nos = nosDoServidor(c.valor(QStringLiteral("Server")));
+    if (nos.size() <= 1)
+        return abrirMysql(c, nome, nos.value(0));
+    QStringList falhas;
+    for (const QString &no : nos) {
+        try {
+            return abrirMysql(c, nome, no);
+        } catch (const ErroBanco &e) {
+            QSqlDatabase::removeDatabase(nome);
+            qCWarning(lcConexao).noquote() << QStringLiteral("nó %1 do banco \"%2\" inutilizável: %3")
+                                                  .arg(no, c.valor(QStringLiteral("Database")), e.texto());
+            falhas.append(QStringLiteral("%1: %2").arg(no, e.texto()));
+        }
+    }
+    throw ErroBanco(QStringLiteral("Nenhum nó do cluster responde:\n%1").arg(falhas.join(QLatin1Char('\n'))), ErroBanco::Tipo::ConexaoPerdida);
 }
 
 QSqlDatabase prepararSqlServer(const ConfigConexao &c, const QString &nome)
@@ -65,11 +151,44 @@ QSqlDatabase prepararSqlServer(const ConfigConexao &c, const QString &nome)
         cs += QStringLiteral(";DATABASE=") + c.valor(QStringLiteral("Database"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome);
     db.setDatabaseName(cs);
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=3;SQL_ATTR_CONNECTION_TIMEOUT=3"));
+    db.setConnectOptions(opcoesSqlServer(TempoLimiteBanco::segundos()));
     return db;
 }
 
+// fb_cancel_operation of Firebird's client library, which QIBASE has
+// loaded already; null where it is missing.
+using FbCancelarOperacao = qintptr (*)(qintptr *status, void *attachment, unsigned short opcao);
+constexpr unsigned short kFbCancelarAbortar = 4; // fb_cancel_abort: close the client's side
+
+FbCancelarOperacao fbCancelarOperacao()
+{
+    static const FbCancelarOperacao funcao = [] {
+        QLibrary cliente(QStringLiteral("fbclient"), 2);
+        return reinterpret_cast<FbCancelarOperacao>(cliente.resolve("fb_cancel_operation"));
+    }();
+    return funcao;
+}
+
 } // namespace
+
+QStringList nosDoServidor(const QString &server)
+{
+    QStringList nos;
+    for (const QString &no : server.split(QLatin1Char(','))) {
+        if (!no.trimmed().isEmpty())
+            nos.append(no.trimmed());
+    }
+    if (nos.isEmpty())
+        nos.append(QString()); // no server: the driver's default
+    return nos;
+}
+
+QString opcoesSqlServer(int segundosPorComando)
+{
+    // The login gives up after 3 s; a statement (any request once
+    // connected) after the statement time-limit.
+    return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=3;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(segundosPorComando);
+}
 
 QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
 {
@@ -81,18 +200,7 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
     if (driver == QLatin1String("MSSQL")) {
         db = prepararSqlServer(c, nome);
     } else if (driver == QLatin1String("MYSQL")) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), nome);
-        db.setHostName(host);
-        if (porta > 0)
-            db.setPort(porta);
-        db.setDatabaseName(c.valor(QStringLiteral("Database")));
-        // No automatic reconnect by the client library: it would carry on
-        // silently outside a transaction that the lost session rolled back.
-        // ConexaoBanco opens the connection again itself, where that is safe.
-        // A silent network gives up after the statement time-limit instead
-        // of waiting for TCP (hours).
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
-                                 .arg(TempoLimiteBanco::segundos()));
+        return abrirMysqlNoCluster(c, nome);
     } else if (driver == QLatin1String("FB")) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
         db.setHostName(host);
@@ -142,13 +250,41 @@ void ConexaoBanco::abrir()
     try {
         m_banco = m_abridor(m_config, m_nome);
         m_driverQt = m_banco.driverName();
+        m_tabelas.clear();
         ++m_geracao;
     } catch (...) {
         fechar();
         throw;
     }
+    m_noEmUso = m_banco.hostName().isEmpty() ? Server() : textoDoNo(m_banco);
+    if (nosDoServidor(Server()).size() > 1) {
+        // A cluster: which node, and whether the station moved to another.
+        if (m_ultimoNo.isEmpty() || m_ultimoNo == m_noEmUso)
+            qCInfo(lcConexao).noquote() << QStringLiteral("%1 no nó %2 (nós \"%3\", banco \"%4\")").arg(rotulo(), m_noEmUso, Server(), Database());
+        else
+            qCWarning(lcConexao).noquote() << QStringLiteral("%1 passou do nó %2 para o nó %3 (banco \"%4\")")
+                                                  .arg(rotulo(), m_ultimoNo, m_noEmUso, Database());
+    }
+    m_ultimoNo = m_noEmUso;
     if (std::exchange(m_perdaRegistrada, false))
         qCInfo(lcConexao).noquote() << QStringLiteral("%1 restabelecida (servidor \"%2\", banco \"%3\")").arg(rotulo(), Server(), Database());
+}
+
+std::function<void()> ConexaoBanco::cancelamento() const
+{
+    if (m_driverQt != QLatin1String("QIBASE") || !m_banco.isValid() || !m_banco.isOpen())
+        return {};
+    const FbCancelarOperacao cancelar = fbCancelarOperacao();
+    const QVariant handle = m_banco.driver()->handle();
+    if (!cancelar || !handle.isValid())
+        return {};
+    // The attachment's handle as the client library knows it (a number or
+    // a pointer, by platform), copied: the call needs only its value.
+    QByteArray valor(static_cast<const char *>(handle.constData()), handle.metaType().sizeOf());
+    return [cancelar, valor]() mutable {
+        qintptr status[20] = {};
+        cancelar(status, valor.data(), kFbCancelarAbortar);
+    };
 }
 
 QString ConexaoBanco::rotulo() const
@@ -159,6 +295,14 @@ QString ConexaoBanco::rotulo() const
     if (k > 0)
         m_nome.mid(k + 1).toInt(&numero);
     return numero ? m_nome.left(k) : m_nome;
+}
+
+std::optional<bool> ConexaoBanco::tabelaConhecida(const QString &nome) const
+{
+    const auto i = m_tabelas.constFind(nome.toLower());
+    if (i == m_tabelas.constEnd())
+        return std::nullopt;
+    return *i;
 }
 
 void ConexaoBanco::marcarPerdida(const QString &motivo)
@@ -175,6 +319,7 @@ void ConexaoBanco::fechar()
         m_banco.close();
     m_banco = QSqlDatabase();
     m_perdida = false;
+    m_noEmUso.clear();
     if (QSqlDatabase::contains(m_nome))
         QSqlDatabase::removeDatabase(m_nome);
 }

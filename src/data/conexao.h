@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 // Named settings of one connection, as the station's configuration knows
 // them: DriverID ("MSSQL", "MYSQL", "FB", or "SQLITE" for the embedded
@@ -31,8 +34,15 @@ private:
 // Turns settings into an open Qt connection named nomeConexao, or throws
 // ErroBanco with the driver's text. Replaceable so that tests can record each
 // attempt of the fallback chains.
+// MariaDB: Server may name the nodes of a cluster, "host[:port],host[:port]…",
+// tried in that order; the first that answers and takes work (a Galera
+// node in the cluster's primary component) stays.
 using AbridorConexao = std::function<QSqlDatabase(const ConfigConexao &, const QString &nomeConexao)>;
 QSqlDatabase abrirConexaoQt(const ConfigConexao &config, const QString &nomeConexao);
+// The nodes of Server, in order: one for a single host.
+QStringList nosDoServidor(const QString &server);
+// QODBC's options for SQL Server: the login's 3 s and the statements' limit.
+QString opcoesSqlServer(int segundosPorComando);
 
 // One database connection. It opens itself, with its current settings, the
 // first time a statement needs it while closed. A connection found lost is
@@ -62,10 +72,19 @@ public:
     void commit();        // auto-commit mode: succeeds when nothing is pending
     QString driverQt() const { return m_driverQt; } // "QMYSQL", "QIBASE"... once opened
     QString rotulo() const; // "Conexao", "Conexao_PDV": as the log names it
+    // The node the open connection reached ("host:port"), one of Server's
+    // when it lists a cluster's nodes; empty while closed.
+    QString noEmUso() const { return m_noEmUso; }
 
     // A statement found the connection gone: the next one opens it again
     // (outside a transaction).
     void marcarPerdida(const QString &motivo = {});
+    // Gives up, from any thread, the statement this connection is waiting
+    // on: Firebird has no statement time-limit of its own, so the attachment
+    // is closed on the client's side (the server then rolls its
+    // transaction back) and the waiting call returns with an error. Empty
+    // where the driver needs none (MariaDB's read time-out) or allows none.
+    std::function<void()> cancelamento() const;
     // Changes every time the connection is opened.
     quint64 geracao() const { return m_geracao; }
 
@@ -74,6 +93,11 @@ public:
     void confirmarTransacao(quint64 geracao);
     void desfazerTransacao(quint64 geracao) noexcept;
     bool emTransacao() const { return m_emTransacao; }
+
+    // Whether the store has one of the terminal's own tables, as learnt
+    // since the connection was last opened (it may open on another node).
+    std::optional<bool> tabelaConhecida(const QString &nome) const;
+    void conhecerTabela(const QString &nome, bool existe) { m_tabelas.insert(nome.toLower(), existe); }
 
 private:
     QString m_nome;
@@ -85,6 +109,9 @@ private:
     bool m_perdida = false;
     bool m_perdaRegistrada = false; // logged as lost, not yet open again
     bool m_emTransacao = false;
+    QHash<QString, bool> m_tabelas;
+    QString m_noEmUso;
+    QString m_ultimoNo; // of the last opening, to log a move to another node
 };
 
 // Writes that belong together: begins a transaction on the connection,

@@ -27,9 +27,16 @@ ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
             return ErroBanco::Tipo::ChaveDuplicada;
         if (um({"2002", "2003", "2006", "2013", "2055", "1927", "4031"}))
             return ErroBanco::Tipo::ConexaoPerdida;
+        // A Galera node outside the cluster's primary component: it refuses
+        // statements (1047, "WSREP has not yet prepared node...") and
+        // commits (1180); the station must go to another node.
+        if (um({"1047", "1180"}))
+            return ErroBanco::Tipo::ConexaoPerdida;
         // ER_LOCK_DEADLOCK, ER_LOCK_WAIT_TIMEOUT
         if (um({"1213", "1205"}))
             return ErroBanco::Tipo::Conflito;
+        if (um({"1146"})) // ER_NO_SUCH_TABLE
+            return ErroBanco::Tipo::TabelaInexistente;
     } else if (driverQt == QLatin1String("QIBASE")) {
         // Qt gives the SQLCODE: -803 is a duplicate in a unique index or key;
         // -902 covers the lost network connections (and other fatal errors,
@@ -41,6 +48,9 @@ ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
         // -913: deadlock or update conflict with a concurrent transaction.
         if (um({"-913", "335544336", "335544345"}))
             return ErroBanco::Tipo::Conflito;
+        // -204: table unknown
+        if (um({"-204"}))
+            return ErroBanco::Tipo::TabelaInexistente;
     } else if (driverQt == QLatin1String("QSQLITE")) {
         // SQLITE_CONSTRAINT_PRIMARYKEY, SQLITE_CONSTRAINT_UNIQUE (extended
         // codes) or the plain SQLITE_CONSTRAINT of older libraries.
@@ -49,12 +59,18 @@ ErroBanco::Tipo tipoDoErroSql(const QString &driverQt, const QSqlError &erro)
         // SQLITE_BUSY, SQLITE_LOCKED
         if (um({"5", "6"}))
             return ErroBanco::Tipo::Conflito;
+        // SQLite gives only its generic error for a missing table.
+        if (codigo == QLatin1String("1") && erro.databaseText().contains(QLatin1String("no such table")))
+            return ErroBanco::Tipo::TabelaInexistente;
     } else if (driverQt == QLatin1String("QODBC")) {
         // SQL Server's own numbers, or the SQLSTATE ODBC reports.
         if (um({"2627", "2601", "23000"}))
             return ErroBanco::Tipo::ChaveDuplicada;
-        if (codigo.startsWith(QLatin1String("08")))
+        // 08xxx: the link; HYT00/HYT01: no answer within the time-out.
+        if (codigo.startsWith(QLatin1String("08")) || um({"HYT00", "HYT01"}))
             return ErroBanco::Tipo::ConexaoPerdida;
+        if (um({"208", "42S02"})) // invalid object name
+            return ErroBanco::Tipo::TabelaInexistente;
     }
     return ErroBanco::Tipo::Outro;
 }

@@ -31,7 +31,8 @@ public:
         Outro,
         ChaveDuplicada, // a row with that key exists already
         ConexaoPerdida, // the connection to the server is gone
-        Conflito        // another station's transaction held the rows: the engine undid ours, try it again
+        Conflito,       // another station's transaction held the rows: the engine undid ours, try it again
+        TabelaInexistente // the statement names a table the database does not have
     };
 
     explicit ErroBanco(QString texto, Tipo tipo = Tipo::Outro, QString codigoNativo = {})
@@ -45,6 +46,7 @@ public:
     bool chaveDuplicada() const { return m_tipo == Tipo::ChaveDuplicada; }
     bool conexaoPerdida() const { return m_tipo == Tipo::ConexaoPerdida; }
     bool conflito() const { return m_tipo == Tipo::Conflito; }
+    bool tabelaInexistente() const { return m_tipo == Tipo::TabelaInexistente; }
     const QString &codigoNativo() const { return m_codigoNativo; }
     // The statement may have reached the server before the connection went
     // (a write whose answer never came): its effect cannot be known.

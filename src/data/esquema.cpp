@@ -12,19 +12,31 @@ static void iniciarRecursoEsquema()
     Q_INIT_RESOURCE(schema);
 }
 
-void criarTabelas(ConexaoBanco &conexao, BaseEsquema base)
+QStringList comandosDoEsquema(const ConexaoBanco &conexao, const QString &arquivo)
 {
     iniciarRecursoEsquema();
     const QString driver = conexao.DriverID().toUpper();
     const QString dialeto = driver == QLatin1String("MYSQL") ? QStringLiteral("mariadb")
                             : driver == QLatin1String("FB")  ? QStringLiteral("firebird")
                                                              : QStringLiteral("sqlite");
-    QFile arquivo(QStringLiteral(":/schema/%1/%2.sql").arg(dialeto, base == BaseEsquema::Pdv ? QStringLiteral("pdv") : QStringLiteral("loja")));
-    if (!arquivo.open(QIODevice::ReadOnly))
-        throw ErroVuvavir(QStringLiteral("Esquema não encontrado: %1").arg(arquivo.fileName()));
-    const QString texto = QString::fromUtf8(arquivo.readAll());
-    for (const QString &comando : texto.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (!comando.trimmed().isEmpty())
-            Consulta(conexao, comando.trimmed()).executar();
+    QFile f(QStringLiteral(":/schema/%1/%2.sql").arg(dialeto, arquivo));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroVuvavir(QStringLiteral("Esquema não encontrado: %1").arg(f.fileName()));
+    QStringList linhas;
+    for (const QString &linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (!linha.trimmed().startsWith(QLatin1String("--")))
+            linhas.append(linha);
     }
+    QStringList comandos;
+    for (const QString &comando : linhas.join(QLatin1Char('\n')).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!comando.trimmed().isEmpty())
+            comandos.append(comando.trimmed());
+    }
+    return comandos;
+}
+
+void criarTabelas(ConexaoBanco &conexao, BaseEsquema base)
+{
+    for (const QString &comando : comandosDoEsquema(conexao, base == BaseEsquema::Pdv ? QStringLiteral("pdv") : QStringLiteral("loja")))
+        Consulta(conexao, comando).executar();
 }

@@ -5,6 +5,7 @@
 #include "erros.h"
 #include "itens_store.h"
 #include "repeticao.h"
+#include "travas_numero.h"
 
 #include <QDate>
 
@@ -63,6 +64,10 @@ void MesasStore::abrirEm(int codigo, const QDateTime &momento, const std::option
 
 bool MesasStore::travar(int codigo, Trava trava)
 {
+    // First the write that every engine and every node of a cluster
+    // honours; then today's row locks (MariaDB), which a station of an
+    // older version still takes.
+    TravasNumero(m_loja).marcar(codigo);
     QString sql = QStringLiteral("select codigo from r000001 where codigo = ?");
     if (m_loja.DriverID().compare(QLatin1String("MYSQL"), Qt::CaseInsensitive) == 0)
         sql += trava == Trava::Exclusiva ? QStringLiteral(" for update") : QStringLiteral(" lock in share mode");

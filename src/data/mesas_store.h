@@ -36,13 +36,16 @@ public:
     static QString textoData(const QString &iso);
     void excluir(int codigo);
 
-    // Inside a transaction: whether the number is open. Where the engine
-    // holds rows for a transaction (MariaDB/MySQL), its row (or the place
-    // of a missing one) stays held until the commit: Exclusiva keeps every
-    // other station from opening, closing, moving into or recording on the
-    // number meanwhile, Compartilhada only from opening or closing it. The
-    // point-of-sale system's own r000001 may have no unique key on codigo,
-    // so this is what keeps a number from getting two rows.
+    // Inside a transaction: whether the number is open, with the number
+    // held until the commit. The hold is a write to the number's row of
+    // vuvavir_trava (travas_numero.h), so that every engine and every node
+    // of a cluster makes another station's opening, closing, moving into or
+    // recording on the number conflict with ours (one of them is undone
+    // and run again). Without that table, only MariaDB holds it, by row
+    // locks: Exclusiva against everything above, Compartilhada only against
+    // opening or closing. The point-of-sale system's own r000001 may have
+    // no unique key on codigo, so this is what keeps a number from getting
+    // two rows.
     enum class Trava { Exclusiva, Compartilhada };
     bool travar(int codigo, Trava trava);
     // Inside a transaction: opens the number unless it is open (looked up

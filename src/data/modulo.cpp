@@ -3,6 +3,7 @@
 #include "erros.h"
 #include "parametros_store.h"
 #include "registro.h"
+#include "tabelas_terminal.h"
 
 #include "balanca.h"
 
@@ -98,6 +99,8 @@ void TfrmModulo::DataModuleCreate()
         Conexao.conectar(cadeiaLoja(local.host, local.caminhoBase));
     }
     Conexao_PDV.fechar();
+    // The terminal's own tables, created once here, outside any transaction.
+    Conexao.executar([](ConexaoBanco &c) { TabelasDoTerminal::garantir(c); });
 }
 
 const ParametrosCozinha &TfrmModulo::parametrosCozinha()

@@ -3,6 +3,7 @@
 #include "consulta.h"
 #include "endereco_banco.h"
 #include "erros.h"
+#include "tabelas_terminal.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ QString nomeUnico(const char *prefixo)
 
 const char *tabelas(BaseEsquema base)
 {
-    return base == BaseEsquema::Pdv ? "parametros estoque adm" : "r000001 r000002 r000003 c000025 c000008";
+    return base == BaseEsquema::Pdv ? "parametros estoque adm" : "r000001 r000002 r000003 c000025 c000008 vuvavir_trava";
 }
 
 } // namespace
@@ -30,10 +31,11 @@ std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QSt
         if (motor == Motor::SQLite) {
             b->m_pasta = std::make_unique<QTemporaryDir>();
             b->m_config = configDeEndereco(QStringLiteral("sqlite:") + b->m_pasta->filePath(QStringLiteral("banco.db")));
-        } else if (motor == Motor::MariaDB) {
-            const QString url = qEnvironmentVariable("VUVAVIR_TEST_MYSQL");
+        } else if (motor == Motor::MariaDB || motor == Motor::Galera) {
+            const char *variavel = motor == Motor::MariaDB ? "VUVAVIR_TEST_MYSQL" : "VUVAVIR_TEST_GALERA";
+            const QString url = qEnvironmentVariable(variavel);
             if (url.isEmpty()) {
-                *motivo = QStringLiteral("VUVAVIR_TEST_MYSQL não definido (rode scripts/test)");
+                *motivo = QStringLiteral("%1 não definido (rode scripts/test)").arg(QLatin1String(variavel));
                 return nullptr;
             }
             const ConfigConexao admin = configDeEndereco(url);
@@ -66,6 +68,9 @@ std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QSt
             }
         }
         criarTabelas(*b->m_conexao, base);
+        // As the terminal finds the store once it has started.
+        if (base == BaseEsquema::Loja)
+            TabelasDoTerminal::garantir(*b->m_conexao);
     } catch (const ErroVuvavir &e) {
         *motivo = e.texto();
         return nullptr;
@@ -86,7 +91,7 @@ CanalBanco &BancoTeste::canal(CanalBanco::Lado lado)
 BancoTeste::~BancoTeste()
 {
     m_canal.reset();
-    if (m_motor == Motor::MariaDB && m_conexao) {
+    if ((m_motor == Motor::MariaDB || m_motor == Motor::Galera) && m_conexao) {
         try {
             Consulta(*m_conexao, QStringLiteral("drop database %1").arg(database())).executar();
         } catch (const ErroVuvavir &) {
@@ -101,6 +106,7 @@ QString BancoTeste::endereco() const
     case Motor::SQLite:
         return QStringLiteral("sqlite:") + c.valor(QStringLiteral("Database"));
     case Motor::MariaDB:
+    case Motor::Galera:
         return QStringLiteral("mysql://%1:%2@%3/%4")
             .arg(c.valor(QStringLiteral("User_Name")), c.valor(QStringLiteral("Password")), server(), database());
     case Motor::Firebird:

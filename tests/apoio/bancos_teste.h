@@ -8,11 +8,23 @@
 #include <QVariantList>
 #include <memory>
 
-enum class Motor { SQLite, MariaDB, Firebird };
+// Galera: MariaDB on the three-node cluster of scripts/test, its nodes
+// listed in Server.
+enum class Motor { SQLite, MariaDB, Firebird, Galera };
 
 inline const char *nomeMotor(Motor m)
 {
-    return m == Motor::SQLite ? "sqlite" : m == Motor::MariaDB ? "mariadb" : "firebird";
+    switch (m) {
+    case Motor::SQLite:
+        return "sqlite";
+    case Motor::MariaDB:
+        return "mariadb";
+    case Motor::Firebird:
+        return "firebird";
+    case Motor::Galera:
+        return "galera";
+    }
+    return "";
 }
 
 // A fresh database with the store's tables, on one engine: SQLite in a
@@ -51,12 +63,14 @@ private:
 };
 
 // Skips the test when the engine is absent, but fails it when scripts/test
-// promised the servers (VUVAVIR_TEST_SERVERS=1).
+// promised the servers (VUVAVIR_TEST_SERVERS=1; the cluster unless
+// VUVAVIR_NO_GALERA=1).
 #define CRIAR_BANCO_OU_PULAR(var, motor, base)                                                                         \
     QString motivo_##var;                                                                                              \
     auto var = BancoTeste::criar(motor, base, &motivo_##var);                                                          \
     if (!var) {                                                                                                        \
-        if (qEnvironmentVariable("VUVAVIR_TEST_SERVERS") == QLatin1String("1"))                                        \
+        if (qEnvironmentVariable("VUVAVIR_TEST_SERVERS") == QLatin1String("1")                                         \
+            && !((motor) == Motor::Galera && qEnvironmentVariable("VUVAVIR_NO_GALERA") == QLatin1String("1")))         \
             QFAIL(qPrintable(motivo_##var));                                                                           \
         QSKIP(qPrintable(motivo_##var));                                                                               \
     }

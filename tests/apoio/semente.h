@@ -70,4 +70,29 @@ inline void lojaPadrao(BancoTeste &loja, BancoTeste &pdv)
     supervisor(pdv, 1234);
 }
 
+// The point-of-sale system's own r000001 may have no unique key on codigo.
+inline void tirarChaveUnica(BancoTeste &loja)
+{
+    switch (loja.motor()) {
+    case Motor::SQLite:
+        loja.exec(QStringLiteral("create table r000001_sem_chave (codigo integer not null, data date, hora varchar(10), "
+                                 "cod_funcionario varchar(6))"));
+        loja.exec(QStringLiteral("insert into r000001_sem_chave select codigo, data, hora, cod_funcionario from r000001"));
+        loja.exec(QStringLiteral("drop table r000001"));
+        loja.exec(QStringLiteral("alter table r000001_sem_chave rename to r000001"));
+        break;
+    case Motor::MariaDB:
+    case Motor::Galera:
+        loja.exec(QStringLiteral("alter table r000001 drop primary key"));
+        break;
+    case Motor::Firebird: {
+        const QString chave = loja.valor(QStringLiteral("select trim(rdb$constraint_name) from rdb$relation_constraints "
+                                                        "where rdb$relation_name = 'R000001' and rdb$constraint_type = 'PRIMARY KEY'"))
+                                  .toString();
+        loja.exec(QStringLiteral("alter table r000001 drop constraint %1").arg(chave));
+        break;
+    }
+    }
+}
+
 } // namespace Semente
