@@ -11,15 +11,10 @@
 CatalogoNaMemoria CatalogoNaMemoria::carregar(ConexaoBanco &conexao)
 {
     CatalogoNaMemoria c;
-    Consulta q(conexao, QStringLiteral("select codigo, codbarra, produto, unidade, precovenda from c000025 order by codigo"));
+    Consulta q(conexao, QStringLiteral("select ") + ProdutosStore::colunas() + QStringLiteral(" from c000025 order by codigo"));
     q.executar();
     while (q.proxima()) {
-        Produto p;
-        p.codigo = q.valor(0).toString();
-        p.codbarra = q.valor(1).toString();
-        p.produto = q.valor(2).toString();
-        p.unidade = q.valor(3).toString();
-        p.precovenda = q.valor(4).toDouble();
+        Produto p = ProdutosStore::daLinha(q);
         const int i = int(c.m_produtos.size());
         c.m_porCodigo[p.codigo].append(i);
         if (!q.valor(1).isNull())

@@ -22,22 +22,26 @@ QList<Produto> ProdutosStore::listar(const QString &condicao, const QString &val
 {
     // The columns by position: the grid of a large catalogue is filled from
     // thousands of rows.
-    QString sql = QStringLiteral("select codigo, codbarra, produto, unidade, precovenda from c000025 where ") + condicao;
+    QString sql = QStringLiteral("select ") + colunas() + QStringLiteral(" from c000025 where ") + condicao;
     if (ordem == Ordem::PorNome)
         sql += QStringLiteral(" order by produto");
     Consulta q(m_loja, sql);
     (q << valor).executar();
     QList<Produto> lista;
-    while (q.proxima()) {
-        Produto p;
-        p.codigo = q.valor(0).toString();
-        p.codbarra = q.valor(1).toString();
-        p.produto = q.valor(2).toString();
-        p.unidade = q.valor(3).toString();
-        p.precovenda = q.valor(4).toDouble();
-        lista.append(std::move(p));
-    }
+    while (q.proxima())
+        lista.append(daLinha(q));
     return lista;
+}
+
+Produto ProdutosStore::daLinha(const Consulta &q)
+{
+    Produto p;
+    p.codigo = q.valor(0).toString();
+    p.codbarra = q.valor(1).toString();
+    p.produto = q.valor(2).toString();
+    p.unidade = q.valor(3).toString();
+    p.precovenda = q.valor(4).toDouble();
+    return p;
 }
 
 QList<Produto> ProdutosStore::porNome(const QString &inicio, Ordem ordem)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ConexaoBanco;
+class Consulta;
 
 // A product of the main store's catalogue (table c000025).
 struct Produto
@@ -44,6 +45,10 @@ public:
     // texto as a LIKE pattern that matches it literally, with escape
     // character '!' (for "like ? escape '!'"). sqlServer also escapes '['.
     static QString escaparLike(const QString &texto, bool sqlServer = false);
+
+    // The columns a product is read from, and one row of them read.
+    static QString colunas() { return QStringLiteral("codigo, codbarra, produto, unidade, precovenda"); }
+    static Produto daLinha(const Consulta &q);
 
 private:
     QList<Produto> listar(const QString &condicao, const QString &valor, Ordem ordem);
