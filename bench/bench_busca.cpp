@@ -6,6 +6,7 @@
 //   VUVAVIR_SERVERS_ONLY=1 scripts/test build/bench/bench_busca [rounds]
 // Needs VUVAVIR_TEST_MYSQL (scripts/test sets it); skips without it.
 #include "canal_banco.h"
+#include "loja.h"
 #include "conexao.h"
 #include "consulta.h"
 #include "conversoes.h"
@@ -153,6 +154,7 @@ int main(int argc, char *argv[])
         // The window reaches the store through its channel (a worker thread).
         CanalBanco canalLoja(CanalBanco::Lado::Loja, QStringLiteral("bench_canal"));
         canalLoja.definirConfig(loja.config());
+        Loja fachada(canalLoja, canalLoja);
         std::printf("%d rodadas, medianas em ms; razão = janela / comando puro\n", rodadas);
         std::printf("%-16s %6s %10s %12s %8s %14s %8s\n", "busca", "linhas", "puro", "janela", "razão", "janela+pintura", "razão");
         for (const Caso &c : casos) {
@@ -161,7 +163,7 @@ int main(int argc, char *argv[])
             // Two warm-up rounds, then alternate which one runs first.
             for (int r = -2; r < rodadas; ++r) {
                 ValoresCompartilhados valores;
-                TfrmLoc_produto d(canalLoja, valores);
+                TfrmLoc_produto d(fachada, valores);
                 d.definirModo(c.modo);
                 d.show();
                 QCoreApplication::processEvents();

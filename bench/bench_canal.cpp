@@ -132,6 +132,8 @@ int main(int argc, char *argv[])
     pelaRede.definir(QStringLiteral("Server"), rede.endereco());
     ambiente.banco = OpcoesBanco{loja->pdv().config(), pelaRede};
     ambiente.arquivoCfg = loja->pasta(QStringLiteral("cfg.ini"));
+    ambiente.pastaDiario = loja->pasta(QStringLiteral("lancamentos_guardados"));
+    ambiente.arquivoCopia = loja->pasta(QStringLiteral("catalogo.db"));
     ambiente.impressoraPadrao = QStringLiteral("pdf:") + loja->pasta(QStringLiteral("impressoes"));
     ambiente.terminar = [] {};
     TfrmPrincipal janela(ambiente);

@@ -13,6 +13,7 @@
 //   is on disk.
 //   VUVAVIR_SERVERS_ONLY=1 scripts/test build/bench/bench_consumo [runs]
 #include "canal_banco.h"
+#include "loja.h"
 #include "consulta.h"
 #include "consumo_store.h"
 #include "itens_store.h"
@@ -110,7 +111,8 @@ int main(int argc, char *argv[])
     canalLoja.definirConfig(loja.config());
     CanalBanco canalPdv(CanalBanco::Lado::Caixa, QStringLiteral("bench_consumo_pdv"));
     canalPdv.definirConfig(banco->pdv().config());
-    const ContextoConsumo contexto{canalLoja,  canalPdv,       valores,  impressao, Relogio(), QStringLiteral("007"),
+    Loja fachada(canalLoja, canalPdv);
+    const ContextoConsumo contexto{fachada,       valores,  impressao, Relogio(), QStringLiteral("007"),
                                    QStringLiteral("12/12/2026"), QStringLiteral("20:00:00"), total, {}, {}, {}};
     const QString juncao = QStringLiteral("select codigo, cod_produto, produto, qtde, unitario, total, complemento, cancelado "
                                           "from r000002 where cod_mesa = 7 order by codigo");

@@ -186,7 +186,7 @@ private:
             return {mesa, ChegadaMesa::Selecionada, c->codFuncionario};
         if (m_plano.antesDeAbrir)
             m_plano.antesDeAbrir(m_rel.estacao, mesa);
-        const bool aberta = m_modulo.Conexao.executar([mesa, agora = m_relogio.agora(), funcionario = m_rel.codFuncionario](ConexaoBanco &c) {
+        const bool aberta = m_modulo.Conexao().executar([mesa, agora = m_relogio.agora(), funcionario = m_rel.codFuncionario](ConexaoBanco &c) {
             return MesasStore(c).abrirSeLivreEmTransacao(mesa, agora, funcionario);
         });
         if (aberta)
@@ -199,7 +199,7 @@ private:
 
     std::optional<CabecalhoMesa> cabecalho(int mesa)
     {
-        return m_modulo.Conexao.executar([mesa](ConexaoBanco &c) { return lerCabecalhoMesa(c, mesa); });
+        return m_modulo.Conexao().executar([mesa](ConexaoBanco &c) { return lerCabecalhoMesa(c, mesa); });
     }
 
     Chegada irPara(int mesa)
@@ -332,7 +332,7 @@ public:
     }
 
 private:
-    CanalBanco &loja() { return m_modulo.Conexao; }
+    CanalBanco &loja() { return m_modulo.Conexao(); }
     int mesaAleatoria() { return 1 + int(m_aleatorio.bounded(m_plano.mesas)); }
 
     // The order-pad command: an open number is selected as it is, a free
@@ -480,7 +480,7 @@ void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, 
         modulo.DataModuleCreate();
         ServicoImpressao impressao(QStringLiteral("pdf:") + pasta, ServicoImpressao::Escritor(imprimirNoDestino));
         EstacaoMista estacao(plano, indice, modulo, impressao, rel);
-        modulo.Conexao.executar([](ConexaoBanco &) {}); // opens it
+        modulo.Conexao().executar([](ConexaoBanco &) {}); // opens it
         largou = true;
         largada.pronta();
         estacao.rodar(largada.inicio + std::chrono::milliseconds(qint64(plano.segundos * 1000)));

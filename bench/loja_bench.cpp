@@ -70,6 +70,8 @@ std::unique_ptr<TfrmPrincipal> LojaBench::abrirJanela(const QString &impressoraP
     AmbientePrincipal ambiente;
     ambiente.banco = OpcoesBanco{m_pdv.config(), m_loja.config()};
     ambiente.arquivoCfg = m_pasta.filePath(QStringLiteral("cfg.ini"));
+    ambiente.pastaDiario = m_pasta.filePath(QStringLiteral("lancamentos_guardados"));
+    ambiente.arquivoCopia = m_pasta.filePath(QStringLiteral("catalogo.db"));
     ambiente.impressoraPadrao = impressoraPadrao;
     ambiente.terminar = [] {};
     auto janela = std::make_unique<TfrmPrincipal>(ambiente);

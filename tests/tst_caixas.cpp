@@ -134,7 +134,7 @@ private slots:
         QFETCH(bool, comEnter);
         QFETCH(QString, mensagem);
         ValoresCompartilhados valores;
-        Tfrmmesa_abertura a(t.loja->canal(), valores, QStringLiteral("050"));
+        Tfrmmesa_abertura a(t.loja->fachada(), valores, QStringLiteral("050"));
         a.show();
         QVERIFY(QTest::qWaitForWindowExposed(&a));
         Mensagens::Teste::desativar();
@@ -183,15 +183,15 @@ private slots:
         if (dialogo == QLatin1String("Vuvavir"))
             dlg = std::make_unique<TfrmVuvavir>([](const QString &, QWidget *) {});
         else if (dialogo == QLatin1String("abertura"))
-            dlg = std::make_unique<Tfrmmesa_abertura>(t.loja->canal(), valores, QStringLiteral("050"));
+            dlg = std::make_unique<Tfrmmesa_abertura>(t.loja->fachada(), valores, QStringLiteral("050"));
         else if (dialogo == QLatin1String("localizador"))
-            dlg = std::make_unique<TfrmLoc_produto>(t.loja->canal(), valores);
+            dlg = std::make_unique<TfrmLoc_produto>(t.loja->fachada(), valores);
         else if (dialogo == QLatin1String("observacao"))
             dlg = std::make_unique<TfrmObservacao>(QStringLiteral("CAFÉ COM LEITE"), QString(), QStringList(), 60);
         else if (dialogo == QLatin1String("transferencia"))
             dlg = std::make_unique<TfrmTransf_Mesa>(valores);
         else if (dialogo == QLatin1String("senha"))
-            dlg = std::make_unique<Tfrm_senha>(t.pdv->canal(CanalBanco::Lado::Caixa), valores);
+            dlg = std::make_unique<Tfrm_senha>(t.pdv->fachada(CanalBanco::Lado::Caixa), valores);
         else
             dlg = std::make_unique<TfrmBalanca>(balanca, 200);
         dlg->show();

@@ -101,7 +101,7 @@ int estacao()
         try {
             const bool guardado = gravacao.gravarComTicket(QStringLiteral("007"), novo, reenvio, &relogio, [item](const ResultadoImpressao &r) {
                 dizer(r.ok() ? "impresso" : "falhou", item);
-            });
+            }).guardado;
             dizer("gravado", item);
             if (!guardado)
                 dizer("naoguardado", item);

@@ -322,7 +322,7 @@ private slots:
         QFETCH(QString, mensagem);
         Semente::funcionario(*t.loja, QStringLiteral("000012"), QStringLiteral("DOZE"));
         ValoresCompartilhados valores;
-        Tfrmmesa_abertura a(t.loja->canal(), valores, QStringLiteral("007"));
+        Tfrmmesa_abertura a(t.loja->fachada(), valores, QStringLiteral("007"));
         a.show();
         QTest::keyClicks(a.Edit1, digitado);
         if (comEnter)

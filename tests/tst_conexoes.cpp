@@ -79,10 +79,10 @@ private slots:
             QCOMPARE(e.texto(), QStringLiteral("falhou FB localhost")); // the last attempt's error
         }
         QCOMPARE(valores(g.tentativas), (QList<QMap<QString, QString>>{kPdv1, kPdv2, kPdv3}));
-        QVERIFY(!modulo.Conexao_PDV.aberta());
-        QVERIFY(!modulo.Conexao.aberta());
+        QVERIFY(!modulo.Conexao_PDV().aberta());
+        QVERIFY(!modulo.Conexao().aberta());
         // The main connection keeps its built-in settings: no server, no database.
-        QCOMPARE(modulo.Conexao.config().valores(), mapa({{"DriverID", "MYSQL"}, {"User_Name", "ziowctf_qiz"}, {"Password", "Zaca#09805033"}}));
+        QCOMPARE(modulo.Conexao().config().valores(), mapa({{"DriverID", "MYSQL"}, {"User_Name", "ziowctf_qiz"}, {"Password", "Zaca#09805033"}}));
     }
 
     void segundaTentativaELojaPeloFirebird()
@@ -105,12 +105,12 @@ private slots:
         modulo.DataModuleCreate();
         QCOMPARE(valores(g.tentativas),
                  (QList<QMap<QString, QString>>{kPdv1, kPdv2, lojaMysql("srv-loja", "dados_loja"), lojaFb("srv-loja", "dados_loja")}));
-        QVERIFY(modulo.Conexao.aberta());
-        QVERIFY(!modulo.Conexao_PDV.aberta());
+        QVERIFY(modulo.Conexao().aberta());
+        QVERIFY(!modulo.Conexao_PDV().aberta());
 
         // The next statement on the closed point-of-sale connection opens it
         // again with the settings that worked.
-        QCOMPARE(modulo.Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).qtMesa(); }), 25);
+        QCOMPARE(modulo.Conexao_PDV().executar([](ConexaoBanco &c) { return ParametrosStore(c).qtMesa(); }), 25);
         QCOMPARE(g.tentativas.size(), 5);
         QCOMPARE(g.tentativas.last().valores(), kPdv2);
     }
@@ -128,8 +128,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ErroBanco, modulo.DataModuleCreate());
         // Empty parametros: the main attempts run with empty host and base.
         QCOMPARE(valores(g.tentativas), (QList<QMap<QString, QString>>{kPdv1, lojaMysql("", ""), lojaFb("", "")}));
-        QVERIFY(!modulo.Conexao.aberta());
-        QCOMPARE(modulo.Conexao.config().valores(), lojaFb("", ""));
+        QVERIFY(!modulo.Conexao().aberta());
+        QCOMPARE(modulo.Conexao().config().valores(), lojaFb("", ""));
     }
 
     void lojaPorEnderecoPulaParametros()
@@ -158,9 +158,9 @@ private slots:
 
         TfrmModulo modulo(OpcoesBanco{pdv->config(), std::nullopt});
         modulo.DataModuleCreate();
-        QCOMPARE(modulo.Conexao.DriverID(), QStringLiteral("MYSQL"));
-        QCOMPARE(modulo.Conexao.config().valor(QStringLiteral("User_Name")), QStringLiteral("ziowctf_qiz"));
-        const QString produto = modulo.Conexao.executar([](ConexaoBanco &c) {
+        QCOMPARE(modulo.Conexao().DriverID(), QStringLiteral("MYSQL"));
+        QCOMPARE(modulo.Conexao().config().valor(QStringLiteral("User_Name")), QStringLiteral("ziowctf_qiz"));
+        const QString produto = modulo.Conexao().executar([](ConexaoBanco &c) {
             Consulta q(c, QStringLiteral("select produto from c000025 where codigo = ?"));
             (q << QStringLiteral("000001")).executar();
             return q.proxima() ? q.texto(QStringLiteral("PRODUTO")) : QString();
@@ -182,8 +182,8 @@ private slots:
         // Firebird attempt connects as SYSDBA without any message.
         TfrmModulo modulo(OpcoesBanco{pdv->config(), std::nullopt});
         modulo.DataModuleCreate();
-        QCOMPARE(modulo.Conexao.DriverID(), QStringLiteral("FB"));
-        const QString hora = modulo.Conexao.executar([](ConexaoBanco &c) {
+        QCOMPARE(modulo.Conexao().DriverID(), QStringLiteral("FB"));
+        const QString hora = modulo.Conexao().executar([](ConexaoBanco &c) {
             Consulta q(c, QStringLiteral("select * from R000001 where codigo = ?"));
             (q << 7).executar();
             return q.proxima() ? q.texto(QStringLiteral("hora")) : QString();

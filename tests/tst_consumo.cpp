@@ -149,6 +149,7 @@ class TstConsumo : public QObject
 
     std::unique_ptr<BancoTeste> m_loja;
     std::unique_ptr<BancoTeste> m_pdv;
+    std::unique_ptr<Loja> m_fachada; // over m_loja's and m_pdv's channels
     std::unique_ptr<QTemporaryDir> m_pasta;
     ValoresCompartilhados m_valores;
     std::unique_ptr<ServicoImpressao> m_impressao;
@@ -165,8 +166,9 @@ class TstConsumo : public QObject
     ContextoConsumo contexto(const QString &mesa = QStringLiteral("007"))
     {
         const int n = mesa.toInt();
-        return ContextoConsumo{m_loja->canal(),
-                               m_pdv->canal(CanalBanco::Lado::Caixa),
+        if (!m_fachada)
+            m_fachada = std::make_unique<Loja>(m_loja->canal(), m_pdv->canal(CanalBanco::Lado::Caixa));
+        return ContextoConsumo{*m_fachada,
                                m_valores,
                                *m_impressao,
                                Relogio::fixo(kAgora),
@@ -271,6 +273,7 @@ private slots:
         m_mapa.reset();
         m_janelaMapa.reset();
         m_impressao.reset();
+        m_fachada.reset();
         m_loja.reset();
         m_pdv.reset();
         m_valores = ValoresCompartilhados();
@@ -959,7 +962,8 @@ private slots:
         nenhum.definir(QStringLiteral("DriverID"), QStringLiteral("NENHUM"));
         inalcancavel.definirConfig(nenhum);
         ContextoConsumo c = contexto();
-        ContextoConsumo semBanco{inalcancavel, c.pdv, c.valores, c.impressao, c.relogio, rotulo, {}, {}, 0, {}, {}, {}};
+        Loja lojaInalcancavel(inalcancavel, m_pdv->canal(CanalBanco::Lado::Caixa));
+        ContextoConsumo semBanco{lojaInalcancavel, c.valores, c.impressao, c.relogio, rotulo, {}, {}, 0, {}, {}, {}};
         SemModal semModal;
         try {
             TfrmMesa_consumo::executar(semBanco, nullptr);

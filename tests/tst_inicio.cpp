@@ -76,6 +76,8 @@ private slots:
         AmbientePrincipal a;
         a.terminar = [&t] { ++t.terminou; };
         a.arquivoCfg = t.pasta.filePath(QStringLiteral("cfg.ini"));
+        a.pastaDiario = t.pasta.filePath(QStringLiteral("lancamentos_guardados"));
+        a.arquivoCopia = t.pasta.filePath(QStringLiteral("catalogo.db"));
         t.abrir(a);
         const QList<Registro> msgs = Mensagens::Teste::registro();
         QCOMPARE(msgs.size(), 2);
@@ -167,7 +169,7 @@ private slots:
         QCOMPARE(pergunta.botoes, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(j.isVisible());
         QVERIFY(j.frmModulo());
-        QVERIFY(j.frmModulo()->Conexao.aberta());
+        QVERIFY(j.frmModulo()->Conexao().aberta());
 
         Mensagens::Teste::responder(QMessageBox::Yes);
         QTest::mouseClick(j.AdvMetroButton2, Qt::LeftButton);

@@ -82,7 +82,7 @@ struct Janela
     ValoresCompartilhados valores;
     std::unique_ptr<TfrmLoc_produto> d;
 
-    bool abrir(CanalBanco &loja, const QList<Produto> &inicial = {})
+    bool abrir(Loja &loja, const QList<Produto> &inicial = {})
     {
         valores.produto_escolhido = QStringLiteral("ANTERIOR");
         valores.qtde_escolhida = 9.0;
@@ -263,7 +263,7 @@ private slots:
         QFETCH(QString, preco);
         LOJA_OU_PULAR(loja, motor);
         Janela j;
-        QVERIFY(j.abrir(loja->canal(), {produto(u"000070", u"SUCO", 7)}));
+        QVERIFY(j.abrir(loja->fachada(), {produto(u"000070", u"SUCO", 7)}));
         j.d->definirModo(modo);
         j.d->ed_loc->setFocus();
         QTest::keyClicks(j.d->ed_loc, digitado);
@@ -288,7 +288,7 @@ private slots:
     {
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal(), kDoChamador));
+        QVERIFY(j.abrir(loja->fachada(), kDoChamador));
         j.d->ed_loc->setFocus();
         QTest::keyClick(j.d->ed_loc, Qt::Key_Return);
         QCOMPARE(codigosDaLista(j.d->grid), lista(u"000009 000005"));
@@ -305,7 +305,7 @@ private slots:
     {
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal()));
+        QVERIFY(j.abrir(loja->fachada()));
         QLineEdit *e = j.d->edit_qt;
         e->setFocus();
         e->setText(QString());
@@ -317,7 +317,7 @@ private slots:
     {
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal()));
+        QVERIFY(j.abrir(loja->fachada()));
         QLineEdit *e = j.d->ed_loc;
         e->setFocus();
         e->setText(QString());
@@ -334,7 +334,7 @@ private slots:
     {
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal()));
+        QVERIFY(j.abrir(loja->fachada()));
         QCOMPARE(j.d->cb_loc->currentIndex(), 0);
         QCOMPARE(j.d->edit_qt->text(), QStringLiteral("1"));
         QCOMPARE(QApplication::focusWidget(), j.d->ed_loc); // empty list
@@ -374,7 +374,7 @@ private slots:
         QFETCH(QString, mensagem);
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal(), kDoChamador));
+        QVERIFY(j.abrir(loja->fachada(), kDoChamador));
         // The caller's list arrives with its first row selected.
         QCOMPARE(QApplication::focusWidget(), j.d->grid);
         QCOMPARE(j.d->grid->selectionModel()->selectedRows().constFirst().row(), 0);
@@ -406,7 +406,7 @@ private slots:
     {
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal(), kDoChamador));
+        QVERIFY(j.abrir(loja->fachada(), kDoChamador));
         j.d->grid->clearSelection();
         QTest::keyClick(j.d->grid, Qt::Key_Return);
         QVERIFY(j.d->isVisible());
@@ -425,7 +425,7 @@ private slots:
         QFETCH(bool, voltar);
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal(), kDoChamador));
+        QVERIFY(j.abrir(loja->fachada(), kDoChamador));
         if (voltar) {
             QTest::mouseClick(j.d->btn_voltar, Qt::LeftButton);
         } else {
@@ -445,7 +445,7 @@ private slots:
         LOJA_OU_PULAR(loja, Motor::SQLite);
         loja->exec(QStringLiteral("drop table c000025"));
         Janela j;
-        QVERIFY(j.abrir(loja->canal(), kDoChamador));
+        QVERIFY(j.abrir(loja->fachada(), kDoChamador));
         j.d->ed_loc->setFocus();
         QTest::keyClicks(j.d->ed_loc, QStringLiteral("CAF"));
         QTest::keyClick(j.d->ed_loc, Qt::Key_Return);
@@ -463,7 +463,7 @@ private slots:
         // Rows of the earlier search are reused: none of their text may stay.
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal(), kDoChamador));
+        QVERIFY(j.abrir(loja->fachada(), kDoChamador));
         j.d->ed_loc->setFocus();
         j.d->definirModo(ProdutosStore::ModoCodBarra);
         QTest::keyClicks(j.d->ed_loc, QStringLiteral("200"));
@@ -482,7 +482,7 @@ private slots:
     {
         LOJA_OU_PULAR(loja, Motor::SQLite);
         Janela j;
-        QVERIFY(j.abrir(loja->canal()));
+        QVERIFY(j.abrir(loja->fachada()));
         QCOMPARE(QApplication::focusWidget(), j.d->ed_loc);
         for (const QString &legenda : QStringLiteral("A Ç A Í").split(QLatin1Char(' ')))
             QVERIFY2(j.tocar(legenda), qPrintable(legenda));
@@ -507,7 +507,7 @@ private slots:
         // As the main window uses it: filled, exec(), then read.
         LOJA_OU_PULAR(loja, Motor::SQLite);
         ValoresCompartilhados v;
-        TfrmLoc_produto d(loja->canal(), v);
+        TfrmLoc_produto d(loja->fachada(), v);
         d.preencher(kDoChamador);
         QTimer::singleShot(0, &d, [&] {
             QTRY_COMPARE(QApplication::activeModalWidget(), &d);

@@ -395,8 +395,9 @@ private Q_SLOTS:
         QTRY_COMPARE(vezes(impressora, QStringLiteral("Quibe frito")), 1);
         QTRY_COMPARE(reenvio.quantidade(), 0);
         QCOMPARE(QDir(pasta()).entryList(QDir::Files), QStringList());
-        // Never printed before: not marked as a copy.
-        QVERIFY(!impressora.recebido().contains(kReimpressao));
+        // The waiter was told to tell the kitchen by word of mouth: what
+        // prints now is a copy of that order.
+        QVERIFY(impressora.recebido().contains(kReimpressao));
     }
 
     // The printer resets the connection in the middle of the ticket or

@@ -80,20 +80,20 @@ class TstSemBanco : public QObject
     std::unique_ptr<Retransmissor> rede;
 
     // The window on MariaDB through the relay, with a 2 s statement limit.
-    TfrmPrincipal &abrirPelaRede()
+    TfrmPrincipal &abrirPelaRede(const QByteArray &maisCfg = {})
     {
         rede = std::make_unique<Retransmissor>(QStringLiteral("127.0.0.1"), portaDe(t.loja->server()));
-        t.escreverCfg("[Banco]\nTimeout=2\n");
+        t.escreverCfg("[Banco]\nTimeout=2\n" + maisCfg);
         AmbientePrincipal a = t.ambiente();
         a.banco.loja->definir(QStringLiteral("Server"), rede->endereco());
         TfrmPrincipal &j = t.abrir(std::move(a));
-        j.frmModulo()->Conexao.definirIntervaloSonda(300);
+        j.frmModulo()->Conexao().definirIntervaloSonda(300);
         return j;
     }
 
-    TfrmPrincipal &comProdutoNaLinha()
+    TfrmPrincipal &comProdutoNaLinha(const QByteArray &maisCfg = {})
     {
-        TfrmPrincipal &j = abrirPelaRede();
+        TfrmPrincipal &j = abrirPelaRede(maisCfg);
         QTest::mouseClick(j.mapa().botao(7), Qt::LeftButton);
         j.ed_produto_codigo->setText(QStringLiteral("12"));
         QTest::keyClick(j.ed_produto_codigo, Qt::Key_Return);
@@ -155,7 +155,56 @@ private slots:
         QTRY_VERIFY(vermelho(j, 9));
     }
 
-    void gravar_data()
+    // The station's journal on (the default): whatever became of the
+    // store, the line is done at once, its ticket goes, the band counts the
+    // item, and once the store answers it is there exactly once, with
+    // nobody doing anything (its mark says whether a lost commit went
+    // through).
+    void gravarNoDiario_data()
+    {
+        QTest::addColumn<bool>("respostaPerdida");
+        QTest::newRow("silêncio depois do envio") << true;
+        QTest::newRow("conexão cortada") << false;
+    }
+    void gravarNoDiario()
+    {
+        QFETCH(bool, respostaPerdida);
+        TfrmPrincipal &j = comProdutoNaLinha();
+        if (respostaPerdida)
+            rede->silenciarVoltaAoVer("commit");
+        else
+            rede->cortar();
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QVERIFY2(Mensagens::Teste::registro().isEmpty(), qPrintable(ultimaMensagem()));
+        QVERIFY(j.ed_produto_codigo->text().isEmpty());
+        QCOMPARE(j.ed_total_vuvavir->valor(), 7.5);
+        QTRY_VERIFY(j.avisoConexao().faixa()->isVisible());
+        QCOMPARE(j.avisoConexao().faixa()->text(),
+                 QStringLiteral("Sem conexão com o banco da loja há menos de 1 min — 1 item guardado nesta estação"));
+        QVERIFY(!j.pendentes().botao()->isVisible()); // its ticket printed
+
+        // Another item while out: at once, without going to the network.
+        const int tentativas = rede->conexoes();
+        j.ed_produto_codigo->setText(QStringLiteral("12"));
+        QTest::keyClick(j.ed_produto_codigo, Qt::Key_Return);
+        QElapsedTimer relogio;
+        relogio.start();
+        QTest::mouseClick(j.bt_gravar_consumo, Qt::LeftButton);
+        QVERIFY2(relogio.elapsed() < 500, qPrintable(QString::number(relogio.elapsed())));
+        QCOMPARE(rede->conexoes(), tentativas);
+        QCOMPARE(j.ed_total_vuvavir->valor(), 15.0);
+        QVERIFY(j.avisoConexao().faixa()->text().endsWith(QStringLiteral("2 itens guardados nesta estação")));
+
+        rede->voltar();
+        QTRY_COMPARE_WITH_TIMEOUT(j.avisoConexao().faixa()->text(), QStringLiteral("2 itens lançados no banco da loja"), 15000);
+        QCOMPARE(itens(), 2);
+        QCOMPARE(t.loja->valor(QStringLiteral("select count(*) from vuvavir_lancamento")).toInt(), 2);
+        QVERIFY2(Mensagens::Teste::registro().isEmpty(), qPrintable(ultimaMensagem()));
+    }
+
+    // [Offline] Habilitado=0: the store's answer is awaited as before, and
+    // an item it did not take is refused.
+    void gravarSemDiario_data()
     {
         QTest::addColumn<bool>("respostaPerdida");
         QTest::addColumn<int>("linhasNoBanco");
@@ -169,12 +218,12 @@ private slots:
         QTest::newRow("conexão cortada")
             << false << 0 << "O banco da loja não responde. O item não foi gravado; tente de novo quando a conexão voltar.";
     }
-    void gravar()
+    void gravarSemDiario()
     {
         QFETCH(bool, respostaPerdida);
         QFETCH(int, linhasNoBanco);
         QFETCH(QString, mensagem);
-        TfrmPrincipal &j = comProdutoNaLinha();
+        TfrmPrincipal &j = comProdutoNaLinha("[Offline]\nHabilitado=0\n");
         QCOMPARE(j.ed_produto_nome->text(), QStringLiteral("CAFÉ COM LEITE"));
         if (respostaPerdida)
             rede->silenciarVoltaAoVer("commit"); // the item's transaction reached its end

@@ -86,7 +86,7 @@ private slots:
         PDV_OU_PULAR(pdv, motor);
         ValoresCompartilhados v;
         v.autorizado = antes;
-        Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+        Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
         QVERIFY(abrir(d));
         QVERIFY(d.lbl_invalido->isHidden());
 
@@ -111,7 +111,7 @@ private slots:
     {
         PDV_OU_PULAR(pdv, Motor::SQLite);
         ValoresCompartilhados v;
-        Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+        Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
         QVERIFY(abrir(d));
         QTest::keyClicks(d.ed_senha, QStringLiteral("77"));
         QTest::keyClick(d.ed_senha, Qt::Key_Return);
@@ -140,7 +140,7 @@ private slots:
         PDV_OU_PULAR(pdv, Motor::SQLite);
         ValoresCompartilhados v;
         v.autorizado = antes;
-        Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+        Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
         QVERIFY(abrir(d));
         QTest::keyClicks(d.ed_senha, QStringLiteral("1234")); // typed, never checked
         QTest::mouseClick(d.btn_cancelar, Qt::LeftButton);
@@ -156,14 +156,14 @@ private slots:
         PDV_OU_PULAR(pdv, Motor::SQLite);
         ValoresCompartilhados v;
         {
-            Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+            Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
             QVERIFY(abrir(d));
             QTest::keyClicks(d.ed_senha, QStringLiteral("1234"));
             QTest::keyClick(d.ed_senha, Qt::Key_Return);
             QVERIFY(v.autorizado);
         }
         v.autorizado = false;
-        Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+        Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
         QVERIFY(abrir(d));
         QTest::mouseClick(d.btn_cancelar, Qt::LeftButton);
         QVERIFY(!v.autorizado);
@@ -173,7 +173,7 @@ private slots:
     {
         PDV_OU_PULAR(pdv, Motor::SQLite);
         ValoresCompartilhados v;
-        Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+        Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
         QVERIFY(abrir(d));
         QCOMPARE(d.ed_senha->echoMode(), QLineEdit::Password);
         auto tocar = [&](const QString &legenda) {
@@ -197,7 +197,7 @@ private slots:
         pdv->exec(QStringLiteral("drop table adm"));
         ValoresCompartilhados v;
         v.autorizado = true;
-        Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+        Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
         QVERIFY(abrir(d));
         QTest::keyClicks(d.ed_senha, QStringLiteral("1234"));
         QTest::keyClick(d.ed_senha, Qt::Key_Return);
@@ -214,7 +214,7 @@ private slots:
         // As the main window uses it: exec(), typed at, then read.
         PDV_OU_PULAR(pdv, Motor::SQLite);
         ValoresCompartilhados v;
-        Tfrm_senha d(pdv->canal(CanalBanco::Lado::Caixa), v);
+        Tfrm_senha d(pdv->fachada(CanalBanco::Lado::Caixa), v);
         bool conferido = false;
         QTimer::singleShot(0, &d, [&] {
             QTRY_COMPARE(QApplication::activeModalWidget(), &d);

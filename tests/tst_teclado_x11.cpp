@@ -451,7 +451,7 @@ private slots:
         digitando.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("20")});
         QVERIFY(digitando.waitForStarted());
         try {
-            j.frmModulo()->Conexao.executar([falha](ConexaoBanco &) {
+            j.frmModulo()->Conexao().executar([falha](ConexaoBanco &) {
                 QThread::msleep(1500); // a slow store; the waiter types meanwhile
                 if (falha)
                     throw ErroBanco(QStringLiteral("falha simulada"));
@@ -504,7 +504,7 @@ private slots:
         a.impressoraPadrao = impressora.nome();
         TfrmPrincipal &j = t.abrir(std::move(a));
         Mensagens::Teste::desativar();
-        j.frmModulo()->Conexao.definirIntervaloSonda(300);
+        j.frmModulo()->Conexao().definirIntervaloSonda(300);
         QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
 
         const auto lancar = [&] {
@@ -571,7 +571,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(d.ok(), qPrintable(d.falha()), 30000);
         QVERIFY(rede.retidas() > retidas); // the store was really waited for
         QCOMPARE(fechamentoPedido, fecharNaEspera);
-        QVERIFY(j.frmModulo()->Conexao.perdidaDesde().isValid());
+        QVERIFY(j.frmModulo()->Conexao().perdidaDesde().isValid());
         QTRY_VERIFY(janelasAbertas({&j}).isEmpty());
         QVERIFY(j.isVisible());
         const auto veio = [&](const QString &inicio) {

@@ -12,3 +12,16 @@ create table vuvavir_trava (
   mesa integer not null primary key,
   versao bigint not null default 0
 ) engine=InnoDB;
+
+-- vuvavir_lancamento: one row per item a station recorded, written in the
+-- same transaction as its r000002 row. id is made by the station before
+-- anything is sent, so a station that never heard the answer of a commit
+-- (or recorded while the store was out) asks here whether the item is in,
+-- and never records it twice. codigo_item is r000002.codigo (null when the
+-- engine did not tell it).
+create table vuvavir_lancamento (
+  id char(36) not null primary key,
+  codigo_item bigint,
+  estacao varchar(60),
+  momento datetime not null
+) engine=InnoDB;

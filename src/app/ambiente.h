@@ -17,6 +17,10 @@ struct AmbientePrincipal
     QString impressoraPadrao; // empty: the system's default printer
     AbridorConexao abridor = abrirConexaoQt;
     Relogio relogio; // every date and time the window writes or shows
+    // The station's journal of items and catalogue copy; empty: in the
+    // user's data folder of the program.
+    QString pastaDiario;
+    QString arquivoCopia;
     std::function<void()> terminar;
 };
 

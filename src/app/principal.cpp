@@ -10,7 +10,11 @@
 #include "escala.h"
 #include "espera_janela.h"
 #include "guarda.h"
-#include "itens_store.h"
+#include "copia_catalogo.h"
+#include "diario_lancamentos.h"
+#include "envio_lancamentos.h"
+#include "loja.h"
+#include "registro.h"
 #include "mapa_mesas.h"
 #include "mesa_consumo.h"
 #include "mensagens.h"
@@ -35,6 +39,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -120,16 +125,17 @@ void TfrmPrincipal::FormShow()
     // 0. The statements' time limit, before any connection is opened.
     guardar(this, [this] { aplicarConfigBanco(m_ambiente.arquivoCfg); });
     m_modulo = new TfrmModulo(m_ambiente.banco, m_ambiente.abridor, this);
-    for (CanalBanco *canal : {&m_modulo->Conexao_PDV, &m_modulo->Conexao})
+    Loja &loja = m_modulo->loja();
+    for (CanalBanco *canal : {&loja.canalPdv(), &loja.canalLoja()})
         canal->definirEspera(&EsperaJanela::daAplicacao());
-    m_avisoConexao->acompanhar(m_modulo->Conexao_PDV);
-    m_avisoConexao->acompanhar(m_modulo->Conexao);
+    m_avisoConexao->acompanhar(loja.canalPdv());
+    m_avisoConexao->acompanhar(loja.canalLoja());
     connect(m_avisoConexao, &AvisoConexao::restabelecida, this, [this](CanalBanco *canal) {
         // Back: the map is read again at once, nobody has to do anything.
-        if (canal == &m_modulo->Conexao && timer_mesa_aberta.isActive())
+        if (canal == &m_modulo->loja().canalLoja() && timer_mesa_aberta.isActive())
             timer_mesa_abertaTimer();
     });
-    connect(&m_modulo->Conexao, &CanalBanco::noEmUsoMudou, this, [this] {
+    connect(&loja.canalLoja(), &CanalBanco::noEmUsoMudou, this, [this] {
         if (m_mostrouTitulo)
             atualizarTitulo();
     });
@@ -137,15 +143,17 @@ void TfrmPrincipal::FormShow()
 
     // 2. Without the main store there is nothing to do.
     try {
-        m_modulo->Conexao.executar([](ConexaoBanco &) {}); // opens it
+        m_modulo->loja().conectar();
     } catch (const ErroVuvavir &) {
         Mensagens::mostrar(this, QStringLiteral("Erro"),
                            QStringLiteral("Não foi possível conectar ao banco de dados!\nCaminho: %1 : %2\n O sistema será finalizado!")
-                               .arg(m_modulo->Conexao.Server(), m_modulo->Conexao.Database()),
+                               .arg(m_modulo->loja().canalLoja().Server(), m_modulo->loja().canalLoja().Database()),
                            QMessageBox::Critical);
         encerrarSemConfirmar();
         return;
     }
+
+    ligarModoOffline();
 
     guardar(this, [this] {
         // 3. Buttons first, so that a bad scale setting still leaves the map.
@@ -158,9 +166,54 @@ void TfrmPrincipal::FormShow()
         atualizarTitulo();
         m_mostrouTitulo = true;
         resetarGrid();
-        m_modulo->Conexao.executar([](ConexaoBanco &c) { ApoioStore(c).esvaziar(); });
+        m_modulo->loja().esvaziarApoio();
         pintarMesasAbertas();
         timer_mesa_aberta.start();
+    });
+    // What the store offers the journal, the catalogue copy, and items an
+    // earlier run left in the journal.
+    guardar(this, [this] { m_modulo->loja().iniciar(); });
+    m_timerCopia.start();
+}
+
+void TfrmPrincipal::ligarModoOffline()
+{
+    Loja &loja = m_modulo->loja();
+    bool habilitado = true;
+    guardar(this, [&habilitado, this] { habilitado = offlineHabilitado(m_ambiente.arquivoCfg); });
+    if (!habilitado)
+        return;
+    loja.usarDiario(m_ambiente.pastaDiario.isEmpty() ? DiarioLancamentos::pastaPadrao() : m_ambiente.pastaDiario);
+    loja.definirCopia(m_ambiente.arquivoCopia.isEmpty() ? CopiaCatalogo::arquivoPadrao() : m_ambiente.arquivoCopia);
+    connect(&loja, &Loja::guardadosMudou, m_avisoConexao, &AvisoConexao::definirGuardados);
+    connect(&loja.envio(), &EnvioLancamentos::progresso, m_avisoConexao, &AvisoConexao::mostrarEnvio);
+    connect(&loja.envio(), &EnvioLancamentos::concluido, this, [this](int enviados) {
+        m_avisoConexao->mostrarLancados(enviados);
+        // Numbers opened by the items sent show on the map at once.
+        if (timer_mesa_aberta.isActive())
+            QTimer::singleShot(0, this, [this] { timer_mesa_abertaTimer(); });
+    });
+    const QPointer<TfrmPrincipal> janela(this);
+    const auto avisar = [janela](const QString &texto) {
+        EsperaJanela::daAplicacao().quandoLivre([janela, texto] {
+            if (janela)
+                Mensagens::mostrar(janela, QStringLiteral("Atenção"), texto, QMessageBox::Warning);
+        });
+    };
+    connect(&loja.envio(), &EnvioLancamentos::mesaReaberta, this, avisar);
+    connect(&loja.envio(), &EnvioLancamentos::recusado, this, avisar);
+    // The copy follows the catalogue while the store answers: read only when
+    // it changed, never in the way of a waiter's call.
+    m_timerCopia.setInterval(5 * 60 * 1000);
+    connect(&m_timerCopia, &QTimer::timeout, this, [this] {
+        Loja &l = m_modulo->loja();
+        if (l.canalLoja().ocupado() || l.foraDoAr())
+            return;
+        try {
+            l.atualizarCopia();
+        } catch (const ErroVuvavir &e) {
+            qCWarning(lcConexao).noquote() << QStringLiteral("Cópia do catálogo desta estação não atualizada: %1").arg(e.texto());
+        }
     });
 }
 
@@ -169,7 +222,7 @@ void TfrmPrincipal::atualizarTitulo()
     // Always from the design text, so a re-run yields the same title.
     // The node in use, when the store is a cluster of several.
     lbTitulo->setText(QStringLiteral("%1   Servidor: %2 : %3")
-                          .arg(kTituloDesenho, m_modulo->Conexao.noEmUso(), m_modulo->Conexao.Database()));
+                          .arg(kTituloDesenho, m_modulo->loja().canalLoja().noEmUso(), m_modulo->loja().canalLoja().Database()));
 }
 
 void TfrmPrincipal::reconstruirMapa()
@@ -219,7 +272,7 @@ void TfrmPrincipal::AdvMetroButton1Click() { showMinimized(); }
 
 void TfrmPrincipal::qt_mesa()
 {
-    m_mapa->mostrarAte(m_modulo->Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).qtMesa(); }));
+    m_mapa->mostrarAte(m_modulo->loja().qtMesas());
 }
 
 void TfrmPrincipal::resetarGrid()
@@ -239,7 +292,7 @@ void TfrmPrincipal::timer_mesa_abertaTimer()
     // While another call is out, or the store is out of reach, the map
     // keeps its last state: the band says why, and the store's return
     // refreshes it at once.
-    if (!m_modulo || m_modulo->Conexao.ocupado() || !m_modulo->Conexao.disponivel())
+    if (!m_modulo || m_modulo->loja().canalLoja().ocupado() || m_modulo->loja().foraDoAr())
         return;
     timer_mesa_aberta.stop(); // ticks never overlap
     QList<int> abertos;
@@ -265,12 +318,12 @@ void TfrmPrincipal::timer_mesa_abertaTimer()
 
 QList<int> TfrmPrincipal::numerosAbertos()
 {
-    return m_modulo->Conexao.executar([](ConexaoBanco &c) { return MesasStore(c).numerosAbertos(); });
+    return m_modulo->loja().numerosAbertos();
 }
 
 std::optional<CabecalhoMesa> TfrmPrincipal::cabecalhoMesa(int numero)
 {
-    return m_modulo->Conexao.executar([numero](ConexaoBanco &c) { return lerCabecalhoMesa(c, numero); });
+    return m_modulo->loja().cabecalho(numero);
 }
 
 void TfrmPrincipal::localiza_mesa(int mesa)
@@ -332,8 +385,7 @@ void TfrmPrincipal::bt_consumoClick()
     timer_mesa_aberta.stop();
     // Resumed on every way out, errors included.
     const auto retomar = qScopeGuard([this] { timer_mesa_aberta.start(); });
-    const ContextoConsumo contexto{m_modulo->Conexao,
-                                   m_modulo->Conexao_PDV,
+    const ContextoConsumo contexto{m_modulo->loja(),
                                    m_valores,
                                    *m_impressao,
                                    relogio(),
@@ -352,8 +404,9 @@ void TfrmPrincipal::bt_cancelarClick()
     // One password entry authorises one cancellation attempt, whatever
     // happens below.
     const auto limpar = qScopeGuard([this] { m_valores.autorizado = false; });
+    m_modulo->loja().exigirBanco(QStringLiteral("O cancelamento da mesa"));
     {
-        Tfrm_senha senha(m_modulo->Conexao_PDV, m_valores, this);
+        Tfrm_senha senha(m_modulo->loja(), m_valores, this);
         senha.exec();
     }
     if (!m_valores.autorizado)
@@ -364,7 +417,7 @@ void TfrmPrincipal::bt_cancelarClick()
                            QStringLiteral("Esta mesa possue consumo!\nFaça o cancelamento dos itens e posteriormente emita o seu cupom fiscal!"),
                            QMessageBox::Critical);
     };
-    if (m_modulo->Conexao.executar([n](ConexaoBanco &c) { return ItensStore(c).contar(n); }) > 0) {
+    if (m_modulo->loja().contarItens(n) > 0) {
         temConsumo();
         return;
     }
@@ -372,7 +425,7 @@ void TfrmPrincipal::bt_cancelarClick()
         return;
     // Counted again as it is closed: another station may have recorded on
     // it while the question was open.
-    if (!m_modulo->Conexao.executar([n](ConexaoBanco &c) { return MesasStore(c).encerrarSeVazia(n); })) {
+    if (!m_modulo->loja().encerrarSeVazia(n)) {
         temConsumo();
         return;
     }

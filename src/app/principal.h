@@ -130,6 +130,9 @@ private:
     void atualizarTitulo();
     void reconstruirMapa();
     void ligarLancamento();
+    // The journal and the catalogue copy for the time the store is out
+    // ([Offline] of cfg.ini), and what the band and the waiter are told.
+    void ligarModoOffline();
     // Order pads: the pad dialog's step, the attendant question, and the
     // recording of an opening (a number opened meanwhile at another station
     // is selected as it is).
@@ -186,6 +189,7 @@ public:
     QAction *Balana1 = nullptr;
     QAction *S1 = nullptr;
     QTimer timer_mesa_aberta;
+    QTimer m_timerCopia; // the catalogue copy's slow refresh
 
     QFrame *pn_consumo = nullptr;
     QLineEdit *ed_produto_codigo = nullptr;

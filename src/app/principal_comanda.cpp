@@ -11,6 +11,7 @@
 #include "mapa_mesas.h"
 #include "mensagens.h"
 #include "mesa_abertura.h"
+#include "loja.h"
 #include "mesas_store.h"
 #include "modulo.h"
 #include "vuvavir.h"
@@ -24,7 +25,7 @@ bool TfrmPrincipal::perguntarAtendente(const QString &numero, QWidget *dono)
     m_valores.confirmado = false;
     m_valores.cod_funci.clear();
     m_valores.nome_funci.clear();
-    Tfrmmesa_abertura dialogo(m_modulo->Conexao, m_valores, numero, dono);
+    Tfrmmesa_abertura dialogo(m_modulo->loja(), m_valores, numero, dono);
     dialogo.exec();
     return m_valores.confirmado;
 }
@@ -38,11 +39,7 @@ void TfrmPrincipal::abrirComAtendente(const QString &numero)
     lb_data->setText(agora.date().toString(QStringLiteral("dd/MM/yyyy")));
     lb_hora->setText(MesasStore::textoHora(agora.time()));
     ed_total_vuvavir->setValor(0);
-    // Looked up again and opened in one transaction: the store may have no
-    // unique key on the number.
-    const bool aberta = m_modulo->Conexao.executar([n, agora, funcionario = m_valores.cod_funci](ConexaoBanco &c) {
-        return MesasStore(c).abrirSeLivreEmTransacao(n, agora, funcionario);
-    });
+    const bool aberta = m_modulo->loja().abrirNumero(n, agora, m_valores.cod_funci, m_valores.nome_funci);
     if (!aberta) {
         // Another station opened it between our check and our row: it is
         // open, with that station's attendant; nothing is written twice.

@@ -14,6 +14,7 @@
 #include "gravacao_consumo.h"
 #include "frm_balanca.h"
 #include "itens_store.h"
+#include "loja.h"
 #include "guarda.h"
 #include "loc_produto.h"
 #include "mensagens.h"
@@ -169,7 +170,7 @@ void TfrmPrincipal::seguirTotalDaLinha()
 void TfrmPrincipal::abrirLocalizador(int modo, const QList<Produto> &produtos)
 {
     m_valores.produto_escolhido.clear();
-    TfrmLoc_produto dialogo(m_modulo->Conexao, m_valores, this);
+    TfrmLoc_produto dialogo(m_modulo->loja(), m_valores, this);
     if (modo >= 0)
         dialogo.definirModo(modo);
     dialogo.preencher(produtos);
@@ -183,8 +184,7 @@ void TfrmPrincipal::tomarEscolhido()
         return;
     }
     ed_produto_codigo->setText(m_valores.produto_escolhido);
-    const QList<Produto> achados = m_modulo->Conexao.executar(
-        [codigo = m_valores.produto_escolhido](ConexaoBanco &c) { return ProdutosStore(c).porCodigo(codigo); });
+    const QList<Produto> achados = m_modulo->loja().produtosPorCodigo(m_valores.produto_escolhido);
     if (achados.isEmpty()) {
         // Removed from the catalogue meanwhile.
         Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
@@ -202,19 +202,8 @@ void TfrmPrincipal::ed_produto_codigoKeyPress()
         tomarEscolhido();
         return;
     }
-    // A code wins over a barcode, a barcode over a name: one call to the
-    // store for the three searches.
-    const auto [achados, modo] = m_modulo->Conexao.executar([texto](ConexaoBanco &c) {
-        ProdutosStore produtos(c);
-        QList<Produto> porCodigo = produtos.porCodigo(::zerarcodigo(texto, 6));
-        if (!porCodigo.isEmpty())
-            return std::pair{porCodigo, int(Codigo)};
-        QList<Produto> porBarra = produtos.porCodBarra(texto);
-        if (!porBarra.isEmpty())
-            return std::pair{porBarra, int(CodBarras)};
-        QList<Produto> porNome = produtos.porNome(texto);
-        return std::pair{porNome, porNome.size() > 1 ? int(Nome) : int(Codigo)};
-    });
+    // A code wins over a barcode, a barcode over a name.
+    const auto [achados, modo] = m_modulo->loja().produtosDigitados(texto, Codigo, CodBarras, Nome);
     if (achados.isEmpty()) {
         Mensagens::erro(this, QStringLiteral("Produto não encontrado!"));
         limparLinha(LimpezaLinha::Busca);
@@ -279,9 +268,9 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     item.total = total;
     item.produto = ed_produto_nome->text();
     item.observacao = m_observacao;
-    bool guardado = false;
+    GravacaoConsumo::Resultado gravado;
     try {
-        guardado = gravacao().gravarComTicket(lb_mesa->text(), item, m_pendentes->reenvio(), this, avisoDoTicket());
+        gravado = gravacao().gravarComTicket(lb_mesa->text(), item, m_pendentes->reenvio(), this, avisoDoTicket());
     } catch (const ErroConexao &e) {
         // The line stays as typed, to be recorded again once the store is
         // back (after a look at the table when the outcome is unknown).
@@ -297,7 +286,7 @@ void TfrmPrincipal::bt_gravar_consumoClick()
     // to its ticket, so the same line is never recorded twice.
     ed_total_vuvavir->setValor(ed_total_vuvavir->valor() + total);
     limparLinha(LimpezaLinha::Gravado);
-    if (!guardado)
+    if (!gravado.guardado)
         Mensagens::mostrar(this, QStringLiteral("Atenção"),
                            QStringLiteral("O item foi gravado, mas o pedido da cozinha não pôde ser guardado nem impresso: avise a cozinha."),
                            QMessageBox::Warning);
@@ -343,7 +332,7 @@ void TfrmPrincipal::bt_observacaoClick()
         if (!alvo->hasFocus())
             alvo->setFocus(Qt::ActiveWindowFocusReason);
     });
-    const int largura = m_modulo->Conexao.executar([](ConexaoBanco &c) { return ItensStore(c).larguraComplemento(); });
+    const int largura = m_modulo->loja().larguraObservacao();
     const ObservacoesRapidas::Leitura notas = ObservacoesRapidas::ler(ObservacoesRapidas::arquivoAoLadoDe(m_ambiente.arquivoCfg));
     if (!notas.erro.isEmpty() && !m_avisouObservacoes) {
         m_avisouObservacoes = true;

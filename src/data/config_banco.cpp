@@ -23,3 +23,16 @@ void aplicarConfigBanco(const QString &arquivoCfg)
     }
     TempoLimiteBanco::definir(segundos);
 }
+
+bool offlineHabilitado(const QString &arquivoCfg)
+{
+    const QString valor = LerIni(arquivoCfg, QStringLiteral("Offline"), QStringLiteral("Habilitado"), QString()).trimmed();
+    if (valor.isEmpty() || valor == QLatin1String("1"))
+        return true;
+    if (valor == QLatin1String("0"))
+        return false;
+    throw ErroVuvavir(QStringLiteral("Configuração inválida em %1:\n"
+                                     "a chave \"Habilitado\" da seção [Offline] vale \"%2\"; use 1 (ligado) ou 0 (desligado).\n"
+                                     "O sistema seguirá com ela ligada.")
+                          .arg(QDir::toNativeSeparators(arquivoCfg), valor));
+}

@@ -27,3 +27,13 @@ QList<Funcionario> FuncionariosStore::atendentes()
         lista.append({q.texto(QStringLiteral("codigo")), q.texto(QStringLiteral("nome"))});
     return lista;
 }
+
+QList<Funcionario> FuncionariosStore::todos()
+{
+    Consulta q(m_loja, QStringLiteral("select codigo, nome from c000008 order by codigo"));
+    q.executar();
+    QList<Funcionario> lista;
+    while (q.proxima())
+        lista.append({q.texto(QStringLiteral("codigo")), q.texto(QStringLiteral("nome"))});
+    return lista;
+}

@@ -25,6 +25,8 @@ public:
     std::optional<Funcionario> porCodigo(const QString &codigo);
     // The attendants (f_vendedor = 1), by name.
     QList<Funcionario> atendentes();
+    // Everyone, by code (the station's copy for the time the store is out).
+    QList<Funcionario> todos();
 
 private:
     ConexaoBanco &m_loja;

@@ -1,5 +1,7 @@
 #include "modulo.h"
 
+#include "loja.h"
+
 #include "erros.h"
 #include "parametros_store.h"
 #include "registro.h"
@@ -72,17 +74,18 @@ QList<ConfigConexao> cadeiaLoja(const QString &bancoHost, const QString &bancoCa
 
 TfrmModulo::TfrmModulo(OpcoesBanco opcoes, AbridorConexao abridor, QObject *parent)
     : QObject(parent),
-      Conexao_PDV(CanalBanco::Lado::Caixa, nomeUnico("Conexao_PDV"), abridor),
-      Conexao(CanalBanco::Lado::Loja, nomeUnico("Conexao"), abridor),
+      m_conexaoPdv(CanalBanco::Lado::Caixa, nomeUnico("Conexao_PDV"), abridor),
+      m_conexao(CanalBanco::Lado::Loja, nomeUnico("Conexao"), abridor),
+      m_loja(std::make_unique<Loja>(m_conexao, m_conexaoPdv)),
       m_opcoes(std::move(opcoes)),
       m_balanca(new Balanca(this))
 {
     // Built-in settings, in force until a chain replaces them.
-    Conexao_PDV.definirConfig(config({{"DriverID", QStringLiteral("MSSQL")},
+    m_conexaoPdv.definirConfig(config({{"DriverID", QStringLiteral("MSSQL")},
                                       {"Server", QStringLiteral("localhost\\REVAZID")},
                                       {"Database", QStringLiteral("DATPDV")},
                                       {"OSAuthent", QStringLiteral("Yes")}}));
-    Conexao.definirConfig(config({{"DriverID", QStringLiteral("MYSQL")},
+    m_conexao.definirConfig(config({{"DriverID", QStringLiteral("MYSQL")},
                                   {"User_Name", kUsuarioLoja},
                                   {"Password", kSenhaLoja}}));
 }
@@ -91,21 +94,21 @@ TfrmModulo::~TfrmModulo() = default;
 
 void TfrmModulo::DataModuleCreate()
 {
-    Conexao_PDV.conectar(m_opcoes.pdv ? QList<ConfigConexao>{*m_opcoes.pdv} : cadeiaPdv());
+    m_conexaoPdv.conectar(m_opcoes.pdv ? QList<ConfigConexao>{*m_opcoes.pdv} : cadeiaPdv());
     if (m_opcoes.loja) {
-        Conexao.conectar({*m_opcoes.loja});
+        m_conexao.conectar({*m_opcoes.loja});
     } else {
-        const LocalBancoLoja local = Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).localBancoLoja(); });
-        Conexao.conectar(cadeiaLoja(local.host, local.caminhoBase));
+        const LocalBancoLoja local = m_conexaoPdv.executar([](ConexaoBanco &c) { return ParametrosStore(c).localBancoLoja(); });
+        m_conexao.conectar(cadeiaLoja(local.host, local.caminhoBase));
     }
-    Conexao_PDV.fechar();
+    m_conexaoPdv.fechar();
     // The terminal's own tables, created once here, outside any transaction.
-    Conexao.executar([](ConexaoBanco &c) { TabelasDoTerminal::garantir(c); });
+    m_conexao.executar([](ConexaoBanco &c) { TabelasDoTerminal::garantir(c); });
 }
 
 const ParametrosCozinha &TfrmModulo::parametrosCozinha()
 {
     if (!m_parametrosCozinha)
-        m_parametrosCozinha = Conexao_PDV.executar([](ConexaoBanco &c) { return ParametrosStore(c).parametrosCozinha(); });
+        m_parametrosCozinha = m_conexaoPdv.executar([](ConexaoBanco &c) { return ParametrosStore(c).parametrosCozinha(); });
     return *m_parametrosCozinha;
 }

@@ -6,9 +6,11 @@
 
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 class Balanca;
+class Loja;
 
 // Where the two databases are, when the command line says so instead of the
 // station's fallback chains.
@@ -40,8 +42,11 @@ public:
     // as the chain got them).
     void DataModuleCreate();
 
-    CanalBanco Conexao_PDV;
-    CanalBanco Conexao;
+    // The channels, for the data layer, the band and the tests; windows
+    // go through loja().
+    CanalBanco &Conexao_PDV() { return m_conexaoPdv; }
+    CanalBanco &Conexao() { return m_conexao; }
+    Loja &loja() { return *m_loja; }
     Balanca &balanca() { return *m_balanca; }
 
     // Kitchen-printer parameters, read by the first recording and kept for
@@ -49,6 +54,9 @@ public:
     const ParametrosCozinha &parametrosCozinha();
 
 private:
+    CanalBanco m_conexaoPdv;
+    CanalBanco m_conexao;
+    std::unique_ptr<Loja> m_loja;
     OpcoesBanco m_opcoes;
     std::optional<ParametrosCozinha> m_parametrosCozinha;
     Balanca *m_balanca;

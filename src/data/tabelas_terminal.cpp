@@ -24,6 +24,9 @@ QString semEla(const QString &tabela)
         return QStringLiteral("as travas de número ficam as de antes, que só valem num MariaDB de um único servidor: no Firebird "
                               "e entre os nós de um cluster Galera, duas estações podem abrir o mesmo número duas vezes ou "
                               "gravar um item num número que outra está encerrando");
+    if (tabela == TabelasDoTerminal::lancamentos())
+        return QStringLiteral("os itens não passam pelo diário desta estação: com o banco da loja fora, nenhum item é gravado, "
+                              "e um item cuja gravação ficou sem resposta fica para o garçom conferir na mesa");
     return QStringLiteral("o terminal segue sem ela");
 }
 

@@ -12,6 +12,8 @@ namespace TabelasDoTerminal {
 
 // Number locks: one row per number (see schema/mariadb/terminal.sql).
 inline QString travas() { return QStringLiteral("vuvavir_trava"); }
+// The mark of every recorded item (see lancamento.h).
+inline QString lancamentos() { return QStringLiteral("vuvavir_lancamento"); }
 
 // Creates each table of terminal.sql that the store lacks, where its user
 // may. One that cannot be created is noted once in the log with what its

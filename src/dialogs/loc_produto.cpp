@@ -1,6 +1,6 @@
 #include "loc_produto.h"
 
-#include "canal_banco.h"
+#include "loja.h"
 
 #include "conversoes.h"
 #include "convencoes.h"
@@ -52,7 +52,7 @@ QLabel *rotulo(QWidget *pai, const QString &texto, const QRect &g)
 
 } // namespace
 
-TfrmLoc_produto::TfrmLoc_produto(CanalBanco &loja, ValoresCompartilhados &valores, QWidget *parent)
+TfrmLoc_produto::TfrmLoc_produto(Loja &loja, ValoresCompartilhados &valores, QWidget *parent)
     : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_loja(loja), m_valores(valores)
 {
     setObjectName(QStringLiteral("frmLoc_produto"));
@@ -191,8 +191,7 @@ void TfrmLoc_produto::localizar()
 {
     if (ed_loc->text().isEmpty())
         return;
-    const QList<Produto> produtos = m_loja.executar(
-        [modo = cb_loc->currentIndex(), texto = ed_loc->text()](ConexaoBanco &c) { return ProdutosStore(c).buscar(modo, texto); });
+    const QList<Produto> produtos = m_loja.buscarProdutos(cb_loc->currentIndex(), ed_loc->text());
     preencher(produtos);
     if (produtos.isEmpty())
         ed_loc->setFocus();

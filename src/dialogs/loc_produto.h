@@ -6,7 +6,7 @@
 
 #include <QList>
 
-class CanalBanco;
+class Loja;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -23,7 +23,7 @@ class TfrmLoc_produto : public DialogoToque
     Q_OBJECT
 
 public:
-    TfrmLoc_produto(CanalBanco &loja, ValoresCompartilhados &valores, QWidget *parent = nullptr);
+    TfrmLoc_produto(Loja &loja, ValoresCompartilhados &valores, QWidget *parent = nullptr);
 
     static inline const QString kTitulo = QStringLiteral("Localização de Produtos");
     enum Coluna { ColCodigo, ColCodBarra, ColProduto, ColUnidade, ColPreco };
@@ -54,6 +54,6 @@ private:
     void montarGrid();
     void focarLista();
 
-    CanalBanco &m_loja;
+    Loja &m_loja;
     ValoresCompartilhados &m_valores;
 };

@@ -1,6 +1,6 @@
 #include "mesa_abertura.h"
 
-#include "canal_banco.h"
+#include "loja.h"
 
 #include "botao_glow.h"
 #include "convencoes.h"
@@ -43,7 +43,7 @@ QLineEdit *campo(QWidget *pai, const char *nome, const QRect &g)
 
 } // namespace
 
-Tfrmmesa_abertura::Tfrmmesa_abertura(CanalBanco &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent)
+Tfrmmesa_abertura::Tfrmmesa_abertura(Loja &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent)
     : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_loja(loja), m_valores(valores)
 {
     setObjectName(QStringLiteral("frmmesa_abertura"));
@@ -112,7 +112,7 @@ void Tfrmmesa_abertura::showEvent(QShowEvent *evento)
     if (!m_listaCarregada) {
         m_listaCarregada = true;
         guardar(this, [this] {
-            for (const Funcionario &f : m_loja.executar([](ConexaoBanco &c) { return FuncionariosStore(c).atendentes(); }))
+            for (const Funcionario &f : m_loja.atendentes())
                 lista_atendentes->addItem(f.codigo + QStringLiteral(" - ") + f.nome);
         });
     }
@@ -136,7 +136,7 @@ void Tfrmmesa_abertura::Edit1KeyPress()
 bool Tfrmmesa_abertura::tomarAtendente()
 {
     const std::optional<Funcionario> f =
-        m_loja.executar([codigo = Edit1->text()](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); });
+        m_loja.funcionario(Edit1->text());
     if (!f) {
         Mensagens::erro(this, QStringLiteral("Funcionário não localizado!"));
         Edit1->setFocus();

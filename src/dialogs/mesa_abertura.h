@@ -4,7 +4,7 @@
 #include "funcionarios_store.h"
 
 class BotaoGlow;
-class CanalBanco;
+class Loja;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -25,7 +25,7 @@ class Tfrmmesa_abertura : public DialogoToque
 public:
     static inline const QString kTitulo = QStringLiteral("Abertura de Mesa/Vuvavir");
 
-    Tfrmmesa_abertura(CanalBanco &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent = nullptr);
+    Tfrmmesa_abertura(Loja &loja, ValoresCompartilhados &valores, const QString &numero, QWidget *parent = nullptr);
 
     void Edit1KeyPress();       // Enter in the code field
     void bt_confirmarClick();
@@ -48,7 +48,7 @@ private:
     // The staff member of the code typed, into the shared values; false
     // (said, the fields cleared) when there is none.
     bool tomarAtendente();
-    CanalBanco &m_loja;
+    Loja &m_loja;
     ValoresCompartilhados &m_valores;
     bool m_listaCarregada = false;
 };

@@ -1,6 +1,6 @@
 #include "mesa_consumo.h"
 
-#include "canal_banco.h"
+#include "loja.h"
 
 #include "botao_glow.h"
 #include "conta_parcial.h"
@@ -163,7 +163,7 @@ QFrame *grupo(QWidget *pai, const QString &nome, const QString &titulo, const QR
 int TfrmMesa_consumo::executar(const ContextoConsumo &contexto, QWidget *dono)
 {
     const int numero = textoParaInteiro(contexto.mesa);
-    QList<ItemConsumo> itens = contexto.loja.executar([numero](ConexaoBanco &c) { return ConsumoStore(c).itens(numero); });
+    QList<ItemConsumo> itens = contexto.loja.itensConsumo(numero);
     TfrmMesa_consumo dialogo(contexto, numero, std::move(itens), dono);
     return dialogo.exec();
 }
@@ -379,7 +379,7 @@ void TfrmMesa_consumo::bt_cancelClick()
     // happens below.
     const auto limpar = qScopeGuard([this] { m_ctx.valores.autorizado = false; });
     {
-        Tfrm_senha senha(m_ctx.pdv, m_ctx.valores, this);
+        Tfrm_senha senha(m_ctx.loja, m_ctx.valores, this);
         senha.exec();
     }
     if (!m_ctx.valores.autorizado || m_modelo->linhas() == 0)
@@ -389,7 +389,7 @@ void TfrmMesa_consumo::bt_cancelClick()
     const QList<qint64> codigos = m_modelo->marcadosVivos();
     QList<qint64> feitos;
     try {
-        feitos = m_ctx.loja.executar([numero = m_numero, codigos](ConexaoBanco &c) { return ConsumoStore(c).cancelar(numero, codigos); });
+        feitos = m_ctx.loja.cancelarItens(m_numero, codigos);
     } catch (const ErroConexao &) {
         throw; // says itself whether anything may have been done
     } catch (const ErroVuvavir &e) {
@@ -418,7 +418,7 @@ void TfrmMesa_consumo::lerDeNovo(int mudadosEmOutra, std::optional<QList<ItemCon
     // The grid no longer showed the table as it is: it is read again, and
     // "Valor Atual" becomes what it lists as live.
     m_modelo->substituir(itens ? std::move(*itens)
-                               : m_ctx.loja.executar([numero = m_numero](ConexaoBanco &c) { return ConsumoStore(c).itens(numero); }));
+                               : m_ctx.loja.itensConsumo(m_numero));
     selecionarPrimeira();
     mudarValorAtual(m_modelo->totalVivo());
     Mensagens::mostrar(this, QStringLiteral("Atenção"),
@@ -450,7 +450,7 @@ void TfrmMesa_consumo::bt_transfClick()
     const Transferencia pedido{m_numero, destino, m_modelo->marcadosVivos(), m_ctx.relogio.agora()};
     ResultadoTransferencia feito;
     try {
-        feito = m_ctx.loja.executar([pedido](ConexaoBanco &c) { return ConsumoStore(c).transferir(pedido); });
+        feito = m_ctx.loja.transferir(pedido);
     } catch (const ErroConexao &) {
         throw; // says itself whether anything may have been done
     } catch (const ErroVuvavir &e) {
@@ -482,7 +482,7 @@ void TfrmMesa_consumo::bt_imprimeClick()
         return;
     ContaParcial conta{lb_mesa->text(), ed_total_vuvavir->text(), {}};
     const QList<ItemParcial> linhas =
-        m_ctx.loja.executar([numero = m_numero](ConexaoBanco &c) { return ConsumoStore(c).contaParcial(numero); });
+        m_ctx.loja.contaParcial(m_numero);
     conta.itens.reserve(linhas.size());
     for (const ItemParcial &l : linhas)
         conta.itens.append({l.produto, l.qtde, l.total, l.codVuvavir});

@@ -10,7 +10,7 @@
 #include <optional>
 
 class BotaoGlow;
-class CanalBanco;
+class Loja;
 class EditNumerico;
 class ModeloConsumo;
 class QAction;
@@ -24,8 +24,7 @@ struct ValoresCompartilhados;
 // What the consumption review needs of the window that opens it.
 struct ContextoConsumo
 {
-    CanalBanco &loja; // main store (items, open numbers)
-    CanalBanco &pdv;  // point-of-sale database (supervisors)
+    Loja &loja; // the store: items, open numbers, supervisors
     ValoresCompartilhados &valores;
     ServicoImpressao &impressao;
     Relogio relogio;

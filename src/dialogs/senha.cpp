@@ -1,6 +1,6 @@
 #include "senha.h"
 
-#include "canal_banco.h"
+#include "loja.h"
 
 #include "botao_glow.h"
 #include "fontes.h"
@@ -20,8 +20,8 @@ constexpr QSize kTamanho{680, 400};
 
 } // namespace
 
-Tfrm_senha::Tfrm_senha(CanalBanco &pdv, ValoresCompartilhados &valores, QWidget *parent)
-    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_pdv(pdv), m_valores(valores)
+Tfrm_senha::Tfrm_senha(Loja &loja, ValoresCompartilhados &valores, QWidget *parent)
+    : DialogoToque(kTitulo, kTitulo, kTamanho, parent), m_loja(loja), m_valores(valores)
 {
     setObjectName(QStringLiteral("frm_senha"));
     setEscFecha(false);
@@ -79,7 +79,7 @@ Tfrm_senha::Tfrm_senha(CanalBanco &pdv, ValoresCompartilhados &valores, QWidget 
 void Tfrm_senha::verificar()
 {
     const int senha = textoParaInteiro(ed_senha->text());
-    const bool valido = m_pdv.executar([senha](ConexaoBanco &c) { return AdmStore(c).supervisorValido(senha); });
+    const bool valido = m_loja.supervisorValido(senha);
     lbl_invalido->hide();
     if (valido) {
         m_valores.autorizado = true;

@@ -4,7 +4,7 @@
 
 #include "dialogo_toque.h"
 
-class CanalBanco;
+class Loja;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,7 +21,7 @@ class Tfrm_senha : public DialogoToque
     Q_OBJECT
 
 public:
-    Tfrm_senha(CanalBanco &pdv, ValoresCompartilhados &valores, QWidget *parent = nullptr);
+    Tfrm_senha(Loja &loja, ValoresCompartilhados &valores, QWidget *parent = nullptr);
 
     static inline const QString kTitulo = QStringLiteral("Autorização Supervisor");
 
@@ -38,6 +38,6 @@ protected:
     void showEvent(QShowEvent *evento) override;
 
 private:
-    CanalBanco &m_pdv;
+    Loja &m_loja;
     ValoresCompartilhados &m_valores;
 };

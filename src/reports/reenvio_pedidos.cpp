@@ -111,6 +111,9 @@ void ReenvioPedidos::enviar(PedidoPendente pedido, bool guardado, const DestinoI
         // lost or printed twice without a word. Kept here, listed, and put
         // in the outbox as soon as the folder takes it.
         pedido.proximaTentativa = QDateTime();
+        // The waiter was told to tell the kitchen by word of mouth: when the
+        // ticket finally prints, it is a copy.
+        pedido.talvezImpresso = true;
         m_naMemoria.append(std::move(pedido));
         atualizar();
         return;

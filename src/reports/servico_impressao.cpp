@@ -49,7 +49,9 @@ ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const Desti
 
     const QDir pasta(destino.pasta);
     QTemporaryFile temporario(pasta.filePath(QStringLiteral(".vuvavir-XXXXXX.parcial")));
-    if (!temporario.open() || temporario.write(bytes) != bytes.size() || !temporario.flush())
+    // On the disk before the ticket leaves the outbox: a power cut after
+    // that must find the file whole.
+    if (!temporario.open() || temporario.write(bytes) != bytes.size() || !temporario.flush() || !sincronizarArquivo(temporario))
         return falha(destino, QStringLiteral("o arquivo não pôde ser gravado em %1 (%2).")
                                   .arg(QDir::toNativeSeparators(destino.pasta), temporario.errorString()));
     temporario.close();
@@ -69,6 +71,9 @@ ResultadoImpressao imprimirEmPdf(const DocumentoImpresso &documento, const Desti
         QString erro;
         if (renomearSemSubstituir(temporario.fileName(), nome, ocupado, erro)) {
             temporario.setAutoRemove(false); // its file now has the final name
+            if (!sincronizarPasta(destino.pasta))
+                return falha(destino, QStringLiteral("a pasta %1 não pôde ser sincronizada com o disco.")
+                                          .arg(QDir::toNativeSeparators(destino.pasta)));
             return {ResultadoImpressao::Estado::Impresso, {}, nome, false};
         }
         if (!ocupado)

@@ -18,7 +18,7 @@ QString nomeUnico(const char *prefixo)
 
 const char *tabelas(BaseEsquema base)
 {
-    return base == BaseEsquema::Pdv ? "parametros estoque adm" : "r000001 r000002 r000003 c000025 c000008 vuvavir_trava";
+    return base == BaseEsquema::Pdv ? "parametros estoque adm" : "r000001 r000002 r000003 c000025 c000008 vuvavir_trava vuvavir_lancamento";
 }
 
 } // namespace
@@ -88,8 +88,16 @@ CanalBanco &BancoTeste::canal(CanalBanco::Lado lado)
     return *m_canal;
 }
 
+Loja &BancoTeste::fachada(CanalBanco::Lado lado)
+{
+    if (!m_fachada)
+        m_fachada = std::make_unique<Loja>(canal(lado), canal(lado));
+    return *m_fachada;
+}
+
 BancoTeste::~BancoTeste()
 {
+    m_fachada.reset();
     m_canal.reset();
     if ((m_motor == Motor::MariaDB || m_motor == Motor::Galera) && m_conexao) {
         try {

@@ -3,6 +3,7 @@
 #include "canal_banco.h"
 #include "conexao.h"
 #include "esquema.h"
+#include "loja.h"
 
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -52,6 +53,8 @@ public:
     // The same database through a channel of its own (another connection,
     // on a worker thread), as the windows reach it.
     CanalBanco &canal(CanalBanco::Lado lado = CanalBanco::Lado::Loja);
+    // The windows' way in (Loja) over that channel, for both databases.
+    Loja &fachada(CanalBanco::Lado lado = CanalBanco::Lado::Loja);
 
 private:
     BancoTeste() = default;
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_pasta;
     std::unique_ptr<ConexaoBanco> m_conexao;
     std::unique_ptr<CanalBanco> m_canal;
+    std::unique_ptr<Loja> m_fachada;
 };
 
 // Skips the test when the engine is absent, but fails it when scripts/test

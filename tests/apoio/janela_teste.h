@@ -65,6 +65,9 @@ struct JanelaTeste
         a.impressoraPadrao = QStringLiteral("pdf:") + pasta.filePath(QStringLiteral("padrao"));
         a.terminar = [this] { ++terminou; };
         a.relogio = Relogio::fixo(kAgora);
+        // Each test's own journal and catalogue copy: nothing carries over.
+        a.pastaDiario = pasta.filePath(QStringLiteral("lancamentos_guardados"));
+        a.arquivoCopia = pasta.filePath(QStringLiteral("catalogo.db"));
         return a;
     }
 

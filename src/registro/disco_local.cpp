@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QThread>
 
 #include <chrono>
 
 #if defined(Q_OS_WIN)
 #include <qt_windows.h>
+#include <io.h>
 #elif defined(Q_OS_UNIX)
 #include <cerrno>
 #include <cstring>
@@ -42,6 +44,24 @@ bool sincronizarPasta(const QString &pasta)
 #else
     Q_UNUSED(pasta);
     return true; // no way to ask on this system: the file system's own order
+#endif
+}
+
+bool sincronizarArquivo(QFileDevice &arquivo)
+{
+    if (!arquivo.flush())
+        return false;
+#if defined(Q_OS_WIN)
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(arquivo.handle()));
+    return h != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h) != 0;
+#elif defined(Q_OS_UNIX)
+    int r;
+    do {
+        r = ::fsync(arquivo.handle());
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+#else
+    return true;
 #endif
 }
 

@@ -8,6 +8,11 @@
 // False when the folder could not be synced.
 bool sincronizarPasta(const QString &pasta);
 
+// Makes an open file's contents reach the disk (fsync; FlushFileBuffers on
+// Windows). False when they could not be.
+class QFileDevice;
+bool sincronizarArquivo(QFileDevice &arquivo);
+
 // Gives the file de the name para only if no file has that name, in one
 // step (two processes racing for one name: one of them gets it). False
 // with ocupado set when the name was taken, else with erro.

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "lancamento.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The station's journal of items: every "Gravar" lands here first, one
+// JSON file per item in a folder of the station's own (never the store),
+// written whole, synced, renamed into place and the folder synced, so a
+// crash or a power cut finds it as it was. An item leaves only once its
+// mark is seen in the store. Files sort in the order the station recorded.
+// Every method may be called from any thread; several instances on one
+// station may share the folder.
+class DiarioLancamentos
+{
+public:
+    explicit DiarioLancamentos(QString pasta);
+
+    // "lancamentos_guardados" in the user's data folder of the program.
+    static QString pastaPadrao();
+    const QString &pasta() const { return m_pasta; }
+
+    // Gives l its id (a new UUID) and order when they are empty, and keeps
+    // it. False, with erro, when the folder cannot be written.
+    bool guardar(Lancamento &l, QString *erro = nullptr);
+    // The item's mark is in the store (or it was refused for good).
+    void remover(const Lancamento &l);
+    // Refused by the store for good: kept aside in the folder (".recusado"),
+    // out of the list, for someone to look at.
+    void separar(const Lancamento &l);
+    bool contem(const Lancamento &l) const;
+    // Waiting, in the order recorded; an unreadable file is skipped (and
+    // kept, for someone to look at).
+    QList<Lancamento> listar(int maximo = -1) const;
+    int quantidade() const;
+
+    static QByteArray paraJson(const Lancamento &l);
+    static std::optional<Lancamento> deJson(const QByteArray &json);
+
+private:
+    QString arquivo(const Lancamento &l) const;
+
+    QString m_pasta;
+};

@@ -1,0 +1,144 @@
+#include "envio_lancamentos.h"
+
+#include "canal_banco.h"
+#include "conexao.h"
+#include "diario_lancamentos.h"
+#include "disco_local.h"
+#include "erros.h"
+#include "registro.h"
+#include "repeticao.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QMutex>
+#include <memory>
+
+namespace {
+
+// What a batch did, filled on the worker as it goes: a batch the store cut
+// in the middle still tells which items are in.
+struct Feitos
+{
+    QMutex mutex;
+    QList<std::pair<Lancamento, ResultadoLancamento>> gravados;
+    QList<std::pair<Lancamento, QString>> recusados;
+};
+
+} // namespace
+
+EnvioLancamentos::EnvioLancamentos(CanalBanco &loja, DiarioLancamentos &diario, QObject *parent)
+    : QObject(parent), m_loja(loja), m_diario(diario)
+{
+    connect(&m_relogio, &QTimer::timeout, this, [this] { enviar(); });
+    connect(&m_loja, &CanalBanco::restabelecida, this, [this] { QTimer::singleShot(0, this, [this] { enviar(); }); });
+}
+
+void EnvioLancamentos::iniciar(int intervaloMs)
+{
+    m_relogio.start(intervaloMs);
+}
+
+void EnvioLancamentos::enviar(int tempoMs)
+{
+    // Not from inside another call's wait, nor twice at once.
+    if (m_emCurso || !m_loja.disponivel() || m_loja.ocupado())
+        return;
+    m_emCurso = true;
+    const auto fim = qScopeGuard([this] { m_emCurso = false; });
+    TravaArquivo trava(m_diario.pasta() + QStringLiteral(".envio"));
+    if (!trava.tentar())
+        return; // another program of this station is sending
+    QElapsedTimer relogio;
+    relogio.start();
+    while (true) {
+        const QList<Lancamento> lote = m_diario.listar(kLote);
+        if (lote.isEmpty()) {
+            terminarSessao();
+            return;
+        }
+        if (m_sessao.total == 0)
+            m_sessao.total = m_diario.quantidade();
+        m_sessao.total = std::max(m_sessao.total, m_sessao.enviados + int(lote.size()));
+        auto feitos = std::make_shared<Feitos>();
+        std::optional<QString> falha;
+        try {
+            m_loja.executar([lote, feitos](ConexaoBanco &c) {
+                for (const Lancamento &l : lote) {
+                    try {
+                        const ResultadoLancamento r = repetirEmConflito(c, [&] {
+                            Transacao tx(c);
+                            ResultadoLancamento feito = LancamentosStore(c).lancar(l, LancamentosStore::SeEncerrada::Reabrir);
+                            tx.commit();
+                            return feito;
+                        });
+                        const QMutexLocker trava(&feitos->mutex);
+                        feitos->gravados.append({l, r});
+                    } catch (const ErroConexao &) {
+                        throw;
+                    } catch (const ErroBanco &e) {
+                        if (e.conexaoPerdida() || e.tipo() == ErroBanco::Tipo::Conflito)
+                            throw;
+                        const QMutexLocker trava(&feitos->mutex);
+                        feitos->recusados.append({l, e.texto()});
+                    } catch (const ErroVuvavir &e) {
+                        const QMutexLocker trava(&feitos->mutex);
+                        feitos->recusados.append({l, e.texto()});
+                    }
+                }
+            });
+        } catch (const ErroVuvavir &e) {
+            falha = e.texto();
+        }
+        const QMutexLocker travaFeitos(&feitos->mutex);
+        for (const auto &[l, r] : std::as_const(feitos->gravados)) {
+            m_diario.remover(l);
+            ++m_sessao.enviados;
+            const int n = l.item.codMesa;
+            if (r.estado == ResultadoLancamento::Estado::Reaberta || m_sessao.reabertas.contains(n))
+                ++m_sessao.reabertas[n];
+            if (r.estado == ResultadoLancamento::Estado::JaEstava)
+                qCInfo(lcPedidos).noquote() << QStringLiteral("Item %1 (%2, Mesa %3) já estava no banco da loja: não foi lançado de novo.")
+                                                   .arg(l.id, l.item.produto, l.rotulo);
+        }
+        for (const auto &[l, motivo] : std::as_const(feitos->recusados)) {
+            m_diario.separar(l);
+            ++m_sessao.enviados;
+            const QString texto = QStringLiteral("O item %1 (%2 x %3) da Mesa/Vuvavir %4, guardado nesta estação, não pôde ser "
+                                                 "lançado no banco da loja: %5\nConfira a mesa e lance-o de novo se for preciso.")
+                                      .arg(l.item.produto)
+                                      .arg(l.item.qtde)
+                                      .arg(l.rotulo.isEmpty() ? QString::number(l.item.codMesa) : l.rotulo, motivo);
+            qCWarning(lcPedidos).noquote() << texto;
+            emit recusado(texto);
+        }
+        emit progresso(m_sessao.enviados, m_sessao.total);
+        if (falha) {
+            qCWarning(lcPedidos).noquote() << QStringLiteral("Envio dos itens guardados interrompido (%1 de %2): %3")
+                                                  .arg(m_sessao.enviados)
+                                                  .arg(m_sessao.total)
+                                                  .arg(*falha);
+            return; // the rest goes when the store answers again
+        }
+        if (relogio.elapsed() >= tempoMs) {
+            QTimer::singleShot(0, this, [this, tempoMs] { enviar(tempoMs); });
+            return;
+        }
+    }
+}
+
+void EnvioLancamentos::terminarSessao()
+{
+    if (m_sessao.total == 0)
+        return;
+    const Sessao s = std::exchange(m_sessao, Sessao{});
+    for (auto i = s.reabertas.cbegin(); i != s.reabertas.cend(); ++i) {
+        const QString texto = QStringLiteral("A Mesa %1 foi encerrada no caixa enquanto o banco estava fora: %2 item(ns) "
+                                             "lançado(s) nesta estação abriram a mesa de novo.")
+                                  .arg(i.key(), 3, 10, QLatin1Char('0'))
+                                  .arg(i.value());
+        qCWarning(lcPedidos).noquote() << texto;
+        emit mesaReaberta(texto);
+    }
+    qCInfo(lcPedidos).noquote() << QStringLiteral("%1 item(ns) guardado(s) nesta estação lançado(s) no banco da loja.").arg(s.enviados);
+    emit concluido(s.enviados);
+}

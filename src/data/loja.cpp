@@ -1,0 +1,478 @@
+#include "loja.h"
+
+#include "adm_store.h"
+#include "apoio_store.h"
+#include "canal_banco.h"
+#include "conexao.h"
+#include "conversoes.h"
+#include "copia_catalogo.h"
+#include "diario_lancamentos.h"
+#include "endereco_banco.h"
+#include "envio_lancamentos.h"
+#include "erros.h"
+#include "estoque_store.h"
+#include "itens_store.h"
+#include "mesas_store.h"
+#include "registro.h"
+#include "repeticao.h"
+#include "tabelas_terminal.h"
+
+#include <QAtomicInt>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Opened by the window's thread once the ticket is in the outbox; the
+// worker commits only after that, so a crash after the commit always finds
+// the ticket, while the outbox's disk writes overlap the store's round trips.
+class Portao
+{
+public:
+    void abrir()
+    {
+        {
+            const std::lock_guard trava(m_mutex);
+            m_aberto = true;
+        }
+        m_abriu.notify_all();
+    }
+    // False when nobody opened it in time (the caller is gone).
+    bool esperar(std::chrono::milliseconds limite)
+    {
+        std::unique_lock trava(m_mutex);
+        return m_abriu.wait_for(trava, limite, [this] { return m_aberto; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_abriu;
+    bool m_aberto = false;
+};
+
+// What the refresh of the copy brings back to the window's thread.
+struct CopiaLida
+{
+    std::shared_ptr<const CatalogoNaMemoria> catalogo;
+    QList<Funcionario> todos;
+    QList<Funcionario> atendentes;
+};
+
+CopiaLida lerCopia(ConexaoBanco &copia)
+{
+    CopiaLida lida;
+    lida.catalogo = std::make_shared<const CatalogoNaMemoria>(CatalogoNaMemoria::carregar(copia));
+    lida.todos = FuncionariosStore(copia).todos();
+    lida.atendentes = FuncionariosStore(copia).atendentes();
+    return lida;
+}
+
+} // namespace
+
+Loja::Loja(CanalBanco &loja, CanalBanco &pdv, QObject *parent) : QObject(parent), m_loja(loja), m_pdv(pdv)
+{
+}
+
+Loja::~Loja() = default;
+
+void Loja::usarDiario(const QString &pasta)
+{
+    m_envio.reset();
+    m_diario = std::make_unique<DiarioLancamentos>(pasta);
+    m_envio = std::make_unique<EnvioLancamentos>(m_loja, *m_diario);
+    {
+        connect(m_envio.get(), &EnvioLancamentos::progresso, this, [this] { emit guardadosMudou(itensGuardados()); });
+        connect(m_envio.get(), &EnvioLancamentos::concluido, this, [this] { emit guardadosMudou(itensGuardados()); });
+    }
+}
+
+void Loja::iniciar()
+{
+    const auto [marcas, largura] = m_loja.executar([](ConexaoBanco &c) {
+        return std::pair{LancamentosStore(c).marcasDisponiveis(), ItensStore(c).larguraComplemento()};
+    });
+    m_marcas = marcas;
+    m_largura = largura;
+    if (m_diario && !m_marcas)
+        qCWarning(lcPedidos).noquote() << QStringLiteral("Sem a tabela %1 no banco da loja, esta estação não guarda itens enquanto o "
+                                                         "banco estiver fora ([Offline] fica sem efeito).")
+                                              .arg(TabelasDoTerminal::lancamentos());
+    if (!m_arquivoCopia.isEmpty()) {
+        try {
+            atualizarCopia();
+        } catch (const ErroVuvavir &e) {
+            qCWarning(lcConexao).noquote() << QStringLiteral("Cópia do catálogo desta estação não atualizada: %1").arg(e.texto());
+        }
+    }
+    if (guardaItens()) {
+        m_envio->iniciar();
+        m_envio->enviar();
+    }
+}
+
+bool Loja::foraDoAr() const
+{
+    return !m_loja.disponivel();
+}
+
+bool Loja::usarCopia() const
+{
+    return guardaItens() && foraDoAr();
+}
+
+int Loja::itensGuardados() const
+{
+    return m_diario ? m_diario->quantidade() : 0;
+}
+
+QString Loja::textoPrecisaDoBanco(const QString &oQue)
+{
+    return QStringLiteral("%1 precisa do banco da loja; os itens guardados nesta estação serão lançados quando a conexão voltar.")
+        .arg(oQue);
+}
+
+void Loja::exigirBanco(const QString &oQue) const
+{
+    if (usarCopia())
+        throw ErroVuvavir(textoPrecisaDoBanco(oQue));
+}
+
+void Loja::conectar()
+{
+    m_loja.executar([](ConexaoBanco &) {});
+}
+
+void Loja::esvaziarApoio()
+{
+    m_loja.executar([](ConexaoBanco &c) { ApoioStore(c).esvaziar(); });
+}
+
+int Loja::qtMesas()
+{
+    return m_pdv.executar([](ConexaoBanco &c) { return ParametrosStore(c).qtMesa(); });
+}
+
+QList<int> Loja::numerosAbertos()
+{
+    if (usarCopia()) {
+        QList<int> abertos = m_abertos;
+        for (auto i = m_abertasAqui.cbegin(); i != m_abertasAqui.cend(); ++i) {
+            if (!abertos.contains(i.key()))
+                abertos.append(i.key());
+        }
+        std::sort(abertos.begin(), abertos.end());
+        return abertos;
+    }
+    m_abertos = m_loja.executar([](ConexaoBanco &c) { return MesasStore(c).numerosAbertos(); });
+    return m_abertos;
+}
+
+double Loja::totalGuardado(int numero) const
+{
+    double total = 0;
+    if (m_diario) {
+        for (const Lancamento &l : m_diario->listar()) {
+            if (l.item.codMesa == numero)
+                total += l.item.total;
+        }
+    }
+    return total;
+}
+
+std::optional<CabecalhoMesa> Loja::cabecalho(int numero)
+{
+    if (!usarCopia()) {
+        try {
+            std::optional<CabecalhoMesa> lido = m_loja.executar([numero](ConexaoBanco &c) { return lerCabecalhoMesa(c, numero); });
+            if (lido) {
+                m_cabecalhos.insert(numero, *lido);
+                m_abertasAqui.remove(numero);
+                // Items still on their way count in the panel's total.
+                if (guardaItens())
+                    lido->total += totalGuardado(numero);
+            } else {
+                m_cabecalhos.remove(numero);
+            }
+            return lido;
+        } catch (const ErroConexao &) {
+            if (!usarCopia())
+                throw;
+        }
+    }
+    // From the last reading: the map showed it open, or it was opened here.
+    CabecalhoMesa c;
+    c.numero = numero;
+    if (const auto aqui = m_abertasAqui.constFind(numero); aqui != m_abertasAqui.cend()) {
+        c.codFuncionario = aqui->codFuncionario;
+        c.nomeFuncionario = aqui->nomeFuncionario;
+        c.data = aqui->momento.date().toString(QStringLiteral("dd/MM/yyyy"));
+        c.hora = MesasStore::textoHora(aqui->momento.time());
+    } else if (const auto lida = m_cabecalhos.constFind(numero); lida != m_cabecalhos.cend()) {
+        c = *lida;
+    } else if (!m_abertos.contains(numero)) {
+        return std::nullopt;
+    }
+    c.total += totalGuardado(numero);
+    return c;
+}
+
+bool Loja::abrirNumero(int numero, const QDateTime &momento, const QString &codFuncionario, const QString &nomeFuncionario)
+{
+    if (!usarCopia()) {
+        try {
+            // Looked up again and opened in one transaction: the store may
+            // have no unique key on the number.
+            return m_loja.executar([numero, momento, codFuncionario](ConexaoBanco &c) {
+                return MesasStore(c).abrirSeLivreEmTransacao(numero, momento, codFuncionario);
+            });
+        } catch (const ErroConexao &) {
+            if (!usarCopia())
+                throw;
+        }
+    }
+    // Opened here: the first item sent opens it in the store (or joins
+    // an opening another station made meanwhile).
+    if (m_abertasAqui.contains(numero) || m_abertos.contains(numero))
+        return false;
+    m_abertasAqui.insert(numero, Abertura{codFuncionario, nomeFuncionario, momento});
+    return true;
+}
+
+int Loja::contarItens(int numero)
+{
+    exigirBanco(QStringLiteral("O cancelamento da mesa"));
+    return m_loja.executar([numero](ConexaoBanco &c) { return ItensStore(c).contar(numero); });
+}
+
+bool Loja::encerrarSeVazia(int numero)
+{
+    exigirBanco(QStringLiteral("O cancelamento da mesa"));
+    const bool encerrada = m_loja.executar([numero](ConexaoBanco &c) { return MesasStore(c).encerrarSeVazia(numero); });
+    if (encerrada) {
+        m_abertos.removeAll(numero);
+        m_cabecalhos.remove(numero);
+    }
+    return encerrada;
+}
+
+const CatalogoNaMemoria &Loja::catalogo() const
+{
+    if (!m_catalogo)
+        throw ErroVuvavir(QStringLiteral("Sem conexão com o banco da loja, e esta estação ainda não tem a cópia do catálogo: "
+                                         "os produtos só podem ser procurados quando a conexão voltar."));
+    return *m_catalogo;
+}
+
+QList<Produto> Loja::buscarProdutos(int modo, const QString &texto)
+{
+    if (usarCopia())
+        return catalogo().buscar(modo, texto);
+    return m_loja.executar([modo, texto](ConexaoBanco &c) { return ProdutosStore(c).buscar(modo, texto); });
+}
+
+QList<Produto> Loja::produtosPorCodigo(const QString &codigo)
+{
+    if (usarCopia())
+        return catalogo().porCodigo(codigo);
+    return m_loja.executar([codigo](ConexaoBanco &c) { return ProdutosStore(c).porCodigo(codigo); });
+}
+
+std::pair<QList<Produto>, int> Loja::produtosDigitados(const QString &texto, int modoCodigo, int modoBarras, int modoNome)
+{
+    const auto escolher = [=](auto &&porCodigo, auto &&porBarra, auto &&porNome) {
+        QList<Produto> achados = porCodigo(zerarcodigo(texto, 6));
+        if (!achados.isEmpty())
+            return std::pair{achados, modoCodigo};
+        achados = porBarra(texto);
+        if (!achados.isEmpty())
+            return std::pair{achados, modoBarras};
+        achados = porNome(texto);
+        return std::pair{achados, achados.size() > 1 ? modoNome : modoCodigo};
+    };
+    if (usarCopia()) {
+        const CatalogoNaMemoria &c = catalogo();
+        return escolher([&](const QString &t) { return c.porCodigo(t); }, [&](const QString &t) { return c.porCodBarra(t); },
+                        [&](const QString &t) { return c.porNome(t); });
+    }
+    // One call to the store for the three searches.
+    return m_loja.executar([escolher](ConexaoBanco &c) {
+        ProdutosStore p(c);
+        return escolher([&](const QString &t) { return p.porCodigo(t); }, [&](const QString &t) { return p.porCodBarra(t); },
+                        [&](const QString &t) { return p.porNome(t); });
+    });
+}
+
+int Loja::larguraObservacao()
+{
+    if (usarCopia())
+        return m_largura.value_or(kLarguraComplementoPadrao);
+    m_largura = m_loja.executar([](ConexaoBanco &c) { return ItensStore(c).larguraComplemento(); });
+    return *m_largura;
+}
+
+QList<Funcionario> Loja::atendentes()
+{
+    if (usarCopia())
+        return m_atendentes;
+    return m_loja.executar([](ConexaoBanco &c) { return FuncionariosStore(c).atendentes(); });
+}
+
+std::optional<Funcionario> Loja::funcionario(const QString &codigo)
+{
+    if (usarCopia()) {
+        for (const Funcionario &f : std::as_const(m_funcionarios)) {
+            if (f.codigo.toUpper() == codigo)
+                return f;
+        }
+        return std::nullopt;
+    }
+    return m_loja.executar([codigo](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); });
+}
+
+QList<ItemConsumo> Loja::itensConsumo(int numero)
+{
+    exigirBanco(QStringLiteral("O consumo da mesa"));
+    return m_loja.executar([numero](ConexaoBanco &c) { return ConsumoStore(c).itens(numero); });
+}
+
+QList<qint64> Loja::cancelarItens(int numero, const QList<qint64> &codigos)
+{
+    exigirBanco(QStringLiteral("O cancelamento de itens"));
+    return m_loja.executar([numero, codigos](ConexaoBanco &c) { return ConsumoStore(c).cancelar(numero, codigos); });
+}
+
+ResultadoTransferencia Loja::transferir(const Transferencia &t)
+{
+    exigirBanco(QStringLiteral("A transferência"));
+    return m_loja.executar([t](ConexaoBanco &c) { return ConsumoStore(c).transferir(t); });
+}
+
+QList<ItemParcial> Loja::contaParcial(int numero)
+{
+    exigirBanco(QStringLiteral("A conta parcial"));
+    return m_loja.executar([numero](ConexaoBanco &c) { return ConsumoStore(c).contaParcial(numero); });
+}
+
+bool Loja::supervisorValido(int senha)
+{
+    return m_pdv.executar([senha](ConexaoBanco &c) { return AdmStore(c).supervisorValido(senha); });
+}
+
+QString Loja::impressoraAlvo(const QString &codProduto)
+{
+    try {
+        const QString alvo = m_pdv.executar([codProduto](ConexaoBanco &c) { return EstoqueStore(c).impAlvo(codProduto); });
+        m_alvos.insert(codProduto, alvo);
+        return alvo;
+    } catch (const ErroConexao &) {
+        // An item kept in the journal still gets its ticket: to the printer
+        // its product went to last time, else the default one.
+        if (!guardaItens())
+            throw;
+        return m_alvos.value(codProduto);
+    }
+}
+
+Loja::Gravacao Loja::gravar(Lancamento &l, const std::function<void()> &antesDoCommit)
+{
+    bool jaRodou = false;
+    const auto rodarAntes = [&] {
+        if (!std::exchange(jaRodou, true) && antesDoCommit)
+            antesDoCommit();
+    };
+    const auto noDiario = [&] {
+        rodarAntes();
+        emit guardadosMudou(itensGuardados());
+        return Gravacao{Destino::NoDiario, QVariant()};
+    };
+
+    if (const auto aqui = m_abertasAqui.constFind(l.item.codMesa); aqui != m_abertasAqui.cend()) {
+        l.funcionario = aqui->codFuncionario;
+        l.abertaAqui = true;
+        l.abertura = aqui->momento;
+    }
+    bool noJournal = false;
+    if (guardaItens()) {
+        QString erro;
+        noJournal = m_diario->guardar(l, &erro);
+        if (!noJournal) {
+            qCWarning(lcPedidos).noquote() << QStringLiteral("O diário de itens desta estação não pôde ser escrito: %1").arg(erro);
+            if (foraDoAr())
+                throw ErroVuvavir(QStringLiteral("Sem conexão com o banco da loja, e o item não pôde ser guardado nesta estação "
+                                                 "(%1): o item não foi gravado.")
+                                      .arg(erro));
+        } else if (foraDoAr()) {
+            return noDiario();
+        }
+    }
+    if (!noJournal)
+        l.id.clear(); // no mark without the journal's entry to look it up
+
+    auto portao = antesDoCommit ? std::make_shared<Portao>() : nullptr;
+    const auto trabalho = [l, portao](ConexaoBanco &c) {
+        return repetirEmConflito(c, [&] {
+            Transacao tx(c);
+            // A number opened here while the store was out is opened by its
+            // first item to arrive.
+            ResultadoLancamento r = LancamentosStore(c).lancar(
+                l, l.abertaAqui ? LancamentosStore::SeEncerrada::Reabrir : LancamentosStore::SeEncerrada::Recusar);
+            if (portao && !portao->esperar(std::chrono::seconds(TempoLimiteBanco::segundos())))
+                throw ErroVuvavir(QStringLiteral("O pedido da cozinha não ficou pronto a tempo: o item não foi gravado."));
+            tx.commit();
+            return r;
+        });
+    };
+    ResultadoLancamento r;
+    try {
+        if (portao)
+            r = m_loja.executarEnquanto(trabalho, [&rodarAntes, portao] {
+                rodarAntes();
+                portao->abrir();
+            });
+        else
+            r = m_loja.executar(trabalho);
+    } catch (const ErroConexao &) {
+        // Out of reach, or an answer that never came: the journal has it,
+        // and its mark will say whether it is in.
+        if (noJournal)
+            return noDiario();
+        throw;
+    } catch (...) {
+        // Refused: not stored anywhere.
+        if (noJournal)
+            m_diario->remover(l);
+        throw;
+    }
+    if (noJournal)
+        m_diario->remover(l);
+    if (auto c = m_cabecalhos.find(l.item.codMesa); c != m_cabecalhos.end())
+        c->total += l.item.total;
+    return Gravacao{Destino::NaLoja, r.codigo};
+}
+
+void Loja::atualizarCopia()
+{
+    if (m_arquivoCopia.isEmpty() || foraDoAr())
+        return;
+    const bool carregar = m_catalogo == nullptr;
+    const std::optional<CopiaLida> lida = m_loja.executar([arquivo = m_arquivoCopia, carregar](ConexaoBanco &c) -> std::optional<CopiaLida> {
+        static QAtomicInt serie;
+        ConexaoBanco copia(QStringLiteral("copia_catalogo_%1").arg(serie.fetchAndAddRelaxed(1)));
+        copia.definirConfig(configDeEndereco(QStringLiteral("sqlite:") + arquivo));
+        CopiaCatalogo::preparar(copia);
+        const CopiaCatalogo::Resultado r = CopiaCatalogo::atualizar(c, copia);
+        if (!r.mudou && !carregar)
+            return std::nullopt;
+        if (r.mudou)
+            qCInfo(lcConexao).noquote() << QStringLiteral("Cópia do catálogo desta estação atualizada: %1 produtos, %2 funcionários.")
+                                               .arg(r.produtos)
+                                               .arg(r.funcionarios);
+        return lerCopia(copia);
+    });
+    if (!lida)
+        return;
+    m_catalogo = lida->catalogo;
+    m_funcionarios = lida->todos;
+    m_atendentes = lida->atendentes;
+}
