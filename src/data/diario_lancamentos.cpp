@@ -45,7 +45,7 @@ QString DiarioLancamentos::arquivo(const Lancamento &l) const
     return QStringLiteral("%1/%2_%3%4").arg(m_pasta).arg(l.ordem, 17, 10, QLatin1Char('0')).arg(l.id, QLatin1String(kSufixo));
 }
 
-bool DiarioLancamentos::guardar(Lancamento &l, QString *erro)
+void DiarioLancamentos::identificar(Lancamento &l)
 {
     if (l.id.isEmpty())
         l.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -53,6 +53,11 @@ bool DiarioLancamentos::guardar(Lancamento &l, QString *erro)
         l.ordem = proximaOrdem();
     if (l.estacao.isEmpty())
         l.estacao = QSysInfo::machineHostName();
+}
+
+bool DiarioLancamentos::guardar(Lancamento &l, QString *erro)
+{
+    identificar(l);
     QDir().mkpath(m_pasta);
     // Written whole under a temporary name, synced and renamed: a crash
     // never leaves half an item.
@@ -74,10 +79,9 @@ bool DiarioLancamentos::guardar(Lancamento &l, QString *erro)
 
 void DiarioLancamentos::remover(const Lancamento &l)
 {
-    // A removal that does not reach the disk only means the item is looked
-    // up again by its mark: never recorded twice.
-    if (QFile::remove(arquivo(l)))
-        sincronizarPasta(m_pasta);
+    // Not synced: a removal that does not reach the disk only means the item
+    // is looked up again by its mark, never recorded twice.
+    QFile::remove(arquivo(l));
 }
 
 void DiarioLancamentos::separar(const Lancamento &l)

@@ -22,8 +22,10 @@ public:
     static QString pastaPadrao();
     const QString &pasta() const { return m_pasta; }
 
-    // Gives l its id (a new UUID) and order when they are empty, and keeps
-    // it. False, with erro, when the folder cannot be written.
+    // Gives l its id (a new UUID), order and station when they are empty.
+    static void identificar(Lancamento &l);
+    // identificar, and keeps it. False, with erro, when the folder cannot
+    // be written.
     bool guardar(Lancamento &l, QString *erro = nullptr);
     // The item's mark is in the store (or it was refused for good).
     void remover(const Lancamento &l);

@@ -63,6 +63,31 @@ void EnvioLancamentos::enviar(int tempoMs)
         std::optional<QString> falha;
         try {
             m_loja.executar([lote, feitos](ConexaoBanco &c) {
+                // The whole batch in one transaction (one commit, one flush
+                // on the server); its marks are in it, so a commit whose
+                // answer is lost leaves every item to be found by its mark.
+                try {
+                    const QList<ResultadoLancamento> feitosNoLote = repetirEmConflito(c, [&] {
+                        Transacao tx(c);
+                        QList<ResultadoLancamento> rs;
+                        for (const Lancamento &l : lote)
+                            rs.append(LancamentosStore(c).lancar(l, LancamentosStore::SeEncerrada::Reabrir));
+                        tx.commit();
+                        return rs;
+                    });
+                    const QMutexLocker trava(&feitos->mutex);
+                    for (qsizetype i = 0; i < lote.size(); ++i)
+                        feitos->gravados.append({lote.at(i), feitosNoLote.at(i)});
+                    return;
+                } catch (const ErroConexao &) {
+                    throw;
+                } catch (const ErroBanco &e) {
+                    if (e.conexaoPerdida() || e.conflito())
+                        throw;
+                } catch (const ErroVuvavir &) {
+                }
+                // One item the store refuses: one transaction each, so the
+                // others go and that one is set aside.
                 for (const Lancamento &l : lote) {
                     try {
                         const ResultadoLancamento r = repetirEmConflito(c, [&] {

@@ -376,40 +376,51 @@ QString Loja::impressoraAlvo(const QString &codProduto)
 
 Loja::Gravacao Loja::gravar(Lancamento &l, const std::function<void()> &antesDoCommit)
 {
-    bool jaRodou = false;
-    const auto rodarAntes = [&] {
-        if (!std::exchange(jaRodou, true) && antesDoCommit)
-            antesDoCommit();
-    };
-    const auto noDiario = [&] {
-        rodarAntes();
-        emit guardadosMudou(itensGuardados());
-        return Gravacao{Destino::NoDiario, QVariant()};
-    };
-
     if (const auto aqui = m_abertasAqui.constFind(l.item.codMesa); aqui != m_abertasAqui.cend()) {
         l.funcionario = aqui->codFuncionario;
         l.abertaAqui = true;
         l.abertura = aqui->momento;
     }
-    bool noJournal = false;
-    if (guardaItens()) {
-        QString erro;
-        noJournal = m_diario->guardar(l, &erro);
-        if (!noJournal) {
-            qCWarning(lcPedidos).noquote() << QStringLiteral("O diário de itens desta estação não pôde ser escrito: %1").arg(erro);
-            if (foraDoAr())
+    const bool comDiario = guardaItens();
+    bool noDiario = false; // l is on the journal's disk
+    QString erroDiario;
+    bool jaRodou = false;
+    // Runs once, on this thread: the item into the journal, then what the
+    // caller does meanwhile (its ticket into the outbox).
+    const auto antes = [&] {
+        if (std::exchange(jaRodou, true))
+            return;
+        if (comDiario) {
+            noDiario = m_diario->guardar(l, &erroDiario);
+            if (!noDiario)
+                qCWarning(lcPedidos).noquote() << QStringLiteral("O diário de itens desta estação não pôde ser escrito: %1").arg(erroDiario);
+        }
+        if (antesDoCommit)
+            antesDoCommit();
+    };
+    const auto guardado = [&] {
+        emit guardadosMudou(itensGuardados());
+        return Gravacao{Destino::NoDiario, QVariant()};
+    };
+
+    if (comDiario) {
+        DiarioLancamentos::identificar(l); // the mark's id, before the store sees it
+        if (foraDoAr()) {
+            antes();
+            if (!noDiario)
                 throw ErroVuvavir(QStringLiteral("Sem conexão com o banco da loja, e o item não pôde ser guardado nesta estação "
                                                  "(%1): o item não foi gravado.")
-                                      .arg(erro));
-        } else if (foraDoAr()) {
-            return noDiario();
+                                      .arg(erroDiario));
+            return guardado();
         }
+    } else {
+        l.id.clear(); // no mark without a journal's entry to look it up
     }
-    if (!noJournal)
-        l.id.clear(); // no mark without the journal's entry to look it up
 
-    auto portao = antesDoCommit ? std::make_shared<Portao>() : nullptr;
+    // The journal's and the outbox's disk writes overlap the store's round
+    // trips; the commit waits for them, so a crash after the commit finds
+    // both, and an item the store may hold is never only in memory.
+    auto portao = std::make_shared<Portao>();
     const auto trabalho = [l, portao](ConexaoBanco &c) {
         return repetirEmConflito(c, [&] {
             Transacao tx(c);
@@ -417,7 +428,7 @@ Loja::Gravacao Loja::gravar(Lancamento &l, const std::function<void()> &antesDoC
             // first item to arrive.
             ResultadoLancamento r = LancamentosStore(c).lancar(
                 l, l.abertaAqui ? LancamentosStore::SeEncerrada::Reabrir : LancamentosStore::SeEncerrada::Recusar);
-            if (portao && !portao->esperar(std::chrono::seconds(TempoLimiteBanco::segundos())))
+            if (!portao->esperar(std::chrono::seconds(TempoLimiteBanco::segundos())))
                 throw ErroVuvavir(QStringLiteral("O pedido da cozinha não ficou pronto a tempo: o item não foi gravado."));
             tx.commit();
             return r;
@@ -425,26 +436,24 @@ Loja::Gravacao Loja::gravar(Lancamento &l, const std::function<void()> &antesDoC
     };
     ResultadoLancamento r;
     try {
-        if (portao)
-            r = m_loja.executarEnquanto(trabalho, [&rodarAntes, portao] {
-                rodarAntes();
-                portao->abrir();
-            });
-        else
-            r = m_loja.executar(trabalho);
+        r = m_loja.executarEnquanto(trabalho, [&antes, portao] {
+            antes();
+            portao->abrir();
+        });
     } catch (const ErroConexao &) {
-        // Out of reach, or an answer that never came: the journal has it,
-        // and its mark will say whether it is in.
-        if (noJournal)
-            return noDiario();
+        // Out of reach, or an answer that never came: once in the journal,
+        // its mark will say whether it is in.
+        antes();
+        if (noDiario)
+            return guardado();
         throw;
     } catch (...) {
         // Refused: not stored anywhere.
-        if (noJournal)
+        if (noDiario)
             m_diario->remover(l);
         throw;
     }
-    if (noJournal)
+    if (noDiario)
         m_diario->remover(l);
     if (auto c = m_cabecalhos.find(l.item.codMesa); c != m_cabecalhos.end())
         c->total += l.item.total;
