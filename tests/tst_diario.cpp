@@ -179,8 +179,11 @@ private Q_SLOTS:
     // waiter told.
     void foraDoArGuardaEEnviaUmaVez()
     {
-        m_loja->cabecalho(7); // the waiter had the table selected
+        QCOMPARE(m_loja->numerosAbertos(), QList<int>{7}); // the map's last reading
         calar();
+        // Never selected here: its header as that reading found it.
+        QCOMPARE(m_loja->cabecalho(7)->nomeFuncionario, QStringLiteral("ANA"));
+        QCOMPARE(m_loja->cabecalho(7)->hora, QStringLiteral("20:00:00"));
         QSignalSpy reaberta(&m_loja->envio(), &EnvioLancamentos::mesaReaberta);
         QSignalSpy concluido(&m_loja->envio(), &EnvioLancamentos::concluido);
 

@@ -498,7 +498,9 @@ private slots:
         ImpressoraFalsa impressora;
         if (!fecharNaEspera)
             impressora.definirEstado(ImpressoraFalsa::Estado::Muda); // takes the ticket's connection, never answers
-        t.escreverCfg("[Banco]\nTimeout=3\n");
+        // Without the journal: the store's own message comes as a box, and
+        // that box must answer too.
+        t.escreverCfg("[Banco]\nTimeout=3\n[Offline]\nHabilitado=0\n");
         AmbientePrincipal a = t.ambiente();
         a.banco.loja->definir(QStringLiteral("Server"), rede.endereco());
         a.impressoraPadrao = impressora.nome();
@@ -591,6 +593,78 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(itens(), 2);
 #endif
+    }
+
+    // The store gone, with the keyboard alone: F5 and the table, a name in
+    // the lookup (from the station's copy), "Gravar" (into the journal, the
+    // band counts it), F6 refused with its words; the store back, the item
+    // is sent by itself and the band says so.
+    void servicoComOBancoForaSoComTeclado()
+    {
+        CRIAR_BANCOS_OU_PULAR(t, true);
+        Semente::lojaPadrao(*t.loja, *t.pdv);
+        Retransmissor rede(QStringLiteral("127.0.0.1"), quint16(t.loja->server().section(QLatin1Char(':'), -1).toUInt()));
+        t.escreverCfg("[Banco]\nTimeout=2\n");
+        AmbientePrincipal a = t.ambiente();
+        a.banco.loja->definir(QStringLiteral("Server"), rede.endereco());
+        TfrmPrincipal &j = t.abrir(std::move(a));
+        Mensagens::Teste::desativar();
+        j.frmModulo()->Conexao().definirIntervaloSonda(300);
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+        const auto itens = [&] { return t.loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(); };
+        QCOMPARE(itens(), 0);
+
+        rede.cortar();
+        j.timer_mesa_abertaTimer(); // the map's tick finds the store gone
+        QTRY_VERIFY(j.avisoConexao().faixa()->isVisible());
+
+        const auto ativa = [](QWidget *w) { QTRY_VERIFY(w->isActiveWindow()); };
+        DirigirModal d;
+        d.quando<TfrmVuvavir>([&](TfrmVuvavir *v) {
+            ativa(v);
+            teclas({QStringLiteral("type"), QStringLiteral("7")});
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        d.quando<TfrmLoc_produto>([&](TfrmLoc_produto *l) {
+            ativa(l);
+            teclas({QStringLiteral("type"), QStringLiteral("caf")});
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+            QTRY_VERIFY(l->grid->hasFocus());
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        teclas({QStringLiteral("key"), QStringLiteral("F5")});
+        QTRY_VERIFY2(d.ok(), qPrintable(d.falha()));
+        QTRY_VERIFY(j.ed_qtde->hasFocus());
+        QCOMPARE(j.lb_mesa->text(), QStringLiteral("007"));
+        QCOMPARE(j.ed_produto_nome->text(), QStringLiteral("CAFÉ COM LEITE"));
+        teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY(j.bt_gravar_consumo->hasFocus());
+        teclas({QStringLiteral("key"), QStringLiteral("KP_Enter")});
+        QTRY_VERIFY(j.ed_produto_codigo->hasFocus());
+        QCOMPARE(j.ed_total_vuvavir->valor(), 7.5);
+        QVERIFY2(j.avisoConexao().faixa()->text().endsWith(QStringLiteral(" — 1 item guardado nesta estação")),
+                 qPrintable(j.avisoConexao().faixa()->text()));
+        QCOMPARE(itens(), 0);
+
+        // F6: the review needs the store; its box answers Enter.
+        QString texto;
+        d.quando<QMessageBox>([&](QMessageBox *caixa) {
+            ativa(caixa);
+            texto = caixa->text();
+            teclas({QStringLiteral("key"), QStringLiteral("Return")});
+        });
+        teclas({QStringLiteral("key"), QStringLiteral("F6")});
+        QTRY_VERIFY2(d.ok(), qPrintable(d.falha()));
+        QCOMPARE(texto, QStringLiteral("O consumo da mesa precisa do banco da loja; os itens guardados nesta estação serão lançados "
+                                       "quando a conexão voltar."));
+        QTRY_VERIFY(janelasAbertas({&j}).isEmpty());
+        QTRY_COMPARE(XvfbTeste::janelaComFoco(), QStringLiteral("Store Quendra 8.5.1 - Vuvavir"));
+
+        rede.voltar();
+        QTRY_COMPARE_WITH_TIMEOUT(j.avisoConexao().faixa()->text(), QStringLiteral("1 item lançado no banco da loja"), 15000);
+        QCOMPARE(itens(), 1);
+        QTest::qWait(300);
+        QCOMPARE(itens(), 1);
     }
 
     // A store gone silent for 30 s: the window keeps answering the window

@@ -18,6 +18,7 @@
 #include "tabelas_terminal.h"
 
 #include <QAtomicInt>
+#include <QSet>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -164,7 +165,33 @@ QList<int> Loja::numerosAbertos()
         std::sort(abertos.begin(), abertos.end());
         return abertos;
     }
-    m_abertos = m_loja.executar([](ConexaoBanco &c) { return MesasStore(c).numerosAbertos(); });
+    // The header of a number seen open for the first time is read with it:
+    // while the store is out, a table is shown as it was last read.
+    QSet<int> conhecidos;
+    for (auto i = m_cabecalhos.cbegin(); i != m_cabecalhos.cend(); ++i)
+        conhecidos.insert(i.key());
+    const bool lerCabecalhos = m_diario != nullptr;
+    auto [abertos, novos] = m_loja.executar([conhecidos, lerCabecalhos](ConexaoBanco &c) {
+        std::pair<QList<int>, QList<CabecalhoMesa>> r{MesasStore(c).numerosAbertos(), {}};
+        if (lerCabecalhos) {
+            for (int n : std::as_const(r.first)) {
+                if (!conhecidos.contains(n)) {
+                    if (std::optional<CabecalhoMesa> cab = lerCabecalhoMesa(c, n))
+                        r.second.append(*cab);
+                }
+            }
+        }
+        return r;
+    });
+    for (const CabecalhoMesa &cab : std::as_const(novos))
+        m_cabecalhos.insert(cab.numero, cab);
+    for (auto i = m_cabecalhos.begin(); i != m_cabecalhos.end();) {
+        if (abertos.contains(i.key()))
+            ++i;
+        else
+            i = m_cabecalhos.erase(i);
+    }
+    m_abertos = std::move(abertos);
     return m_abertos;
 }
 
