@@ -1,6 +1,5 @@
 #include "principal.h"
 
-#include "apoio_store.h"
 #include "aviso_conexao.h"
 #include "aviso_pendentes.h"
 #include "cabecalho_mesa.h"
@@ -18,9 +17,7 @@
 #include "mapa_mesas.h"
 #include "mesa_consumo.h"
 #include "mensagens.h"
-#include "mesas_store.h"
 #include "modulo.h"
-#include "parametros_store.h"
 #include "pedidos_pendentes.h"
 #include "senha.h"
 #include "servico_impressao.h"
@@ -207,7 +204,7 @@ void TfrmPrincipal::ligarModoOffline()
     m_timerCopia.setInterval(5 * 60 * 1000);
     connect(&m_timerCopia, &QTimer::timeout, this, [this] {
         Loja &l = m_modulo->loja();
-        if (l.canalLoja().ocupado() || l.foraDoAr())
+        if (l.ocupada() || l.foraDoAr())
             return;
         try {
             l.atualizarCopia();
@@ -292,7 +289,7 @@ void TfrmPrincipal::timer_mesa_abertaTimer()
     // While another call is out, or the store is out of reach, the map
     // keeps its last state: the band says why, and the store's return
     // refreshes it at once.
-    if (!m_modulo || m_modulo->loja().canalLoja().ocupado() || m_modulo->loja().foraDoAr())
+    if (!m_modulo || m_modulo->loja().ocupada() || m_modulo->loja().foraDoAr())
         return;
     timer_mesa_aberta.stop(); // ticks never overlap
     QList<int> abertos;

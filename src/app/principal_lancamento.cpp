@@ -13,7 +13,6 @@
 #include "espera_janela.h"
 #include "gravacao_consumo.h"
 #include "frm_balanca.h"
-#include "itens_store.h"
 #include "loja.h"
 #include "guarda.h"
 #include "loc_produto.h"
@@ -21,7 +20,6 @@
 #include "modulo.h"
 #include "observacao_item.h"
 #include "observacoes_rapidas.h"
-#include "produtos_store.h"
 #include "reenvio_pedidos.h"
 #include "servico_impressao.h"
 

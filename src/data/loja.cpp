@@ -117,6 +117,11 @@ bool Loja::foraDoAr() const
     return !m_loja.disponivel();
 }
 
+bool Loja::ocupada() const
+{
+    return m_loja.ocupado();
+}
+
 bool Loja::usarCopia() const
 {
     return guardaItens() && foraDoAr();

@@ -60,6 +60,8 @@ public:
     // The main store is out of reach and the station records into its
     // journal meanwhile.
     bool foraDoAr() const;
+    // A call to the store is out (a timer's tick skips its turn).
+    bool ocupada() const;
     // Items are kept in the journal (and only then may the store be out).
     bool guardaItens() const { return m_diario && m_marcas; }
     DiarioLancamentos *diario() const { return m_diario.get(); }

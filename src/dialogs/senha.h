@@ -1,6 +1,5 @@
 #pragma once
 
-#include "adm_store.h"
 
 #include "dialogo_toque.h"
 
