@@ -288,6 +288,21 @@ private Q_SLOTS:
                  QStringLiteral("000001 21:05:09"));
     }
 
+    // Opened here with nothing recorded: the opening itself reaches the
+    // store with the map's next reading.
+    void numeroAbertoAquiSemItens()
+    {
+        calar();
+        QVERIFY(m_loja->abrirNumero(52, QDateTime(QDate(2026, 12, 12), QTime(21, 7)), QStringLiteral("000001"), QStringLiteral("ANA")));
+        QVERIFY(m_loja->numerosAbertos().contains(52));
+        g_silencio = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_loja->foraDoAr(), 10000);
+        QCOMPARE(m_loja->numerosAbertos(), (QList<int>{7, 52}));
+        QCOMPARE(m_banco->valor(QStringLiteral("select cod_funcionario from r000001 where codigo = 52")).toString(), QStringLiteral("000001"));
+        Lancamento l = item(52, QStringLiteral("CHOPP"));
+        QCOMPARE(m_loja->gravar(l).destino, Loja::Destino::NaLoja);
+    }
+
     // Online, a refusal (the number closed at another station) keeps nothing
     // in the journal; a recorded item leaves it at once.
     void naLojaNadaFicaNoDiario()

@@ -197,7 +197,38 @@ QList<int> Loja::numerosAbertos()
             i = m_cabecalhos.erase(i);
     }
     m_abertos = std::move(abertos);
-    return m_abertos;
+    if (m_abertasAqui.isEmpty())
+        return m_abertos;
+    // A number opened here leaves this station's list once the store has it,
+    // or once no item of it waits any more.
+    QSet<int> esperando;
+    if (m_diario) {
+        for (const Lancamento &l : m_diario->listar())
+            esperando.insert(l.item.codMesa);
+    }
+    for (auto i = m_abertasAqui.begin(); i != m_abertasAqui.end();) {
+        if (!m_abertos.contains(i.key()) && !esperando.contains(i.key())) {
+            // Opened here with nothing recorded yet: the opening itself goes
+            // to the store (or joins one another station made).
+            m_loja.executar([n = i.key(), a = *i](ConexaoBanco &c) {
+                return MesasStore(c).abrirSeLivreEmTransacao(n, a.momento, a.codFuncionario);
+            });
+            m_abertos.append(i.key());
+            std::sort(m_abertos.begin(), m_abertos.end());
+        }
+        if (m_abertos.contains(i.key()))
+            i = m_abertasAqui.erase(i);
+        else
+            ++i;
+    }
+    // Numbers opened here whose items are still on their way.
+    QList<int> comAsDaqui = m_abertos;
+    for (auto i = m_abertasAqui.cbegin(); i != m_abertasAqui.cend(); ++i) {
+        if (!comAsDaqui.contains(i.key()))
+            comAsDaqui.append(i.key());
+    }
+    std::sort(comAsDaqui.begin(), comAsDaqui.end());
+    return comAsDaqui;
 }
 
 double Loja::totalGuardado(int numero) const
@@ -225,8 +256,13 @@ std::optional<CabecalhoMesa> Loja::cabecalho(int numero)
                     lido->total += totalGuardado(numero);
             } else {
                 m_cabecalhos.remove(numero);
+                // Opened here while the store was out, its items not sent
+                // yet: still open for this station.
+                if (!m_abertasAqui.contains(numero))
+                    return lido;
             }
-            return lido;
+            if (lido)
+                return lido;
         } catch (const ErroConexao &) {
             if (!usarCopia())
                 throw;
