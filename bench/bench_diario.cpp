@@ -157,16 +157,18 @@ int main(int argc, char **argv)
                     mediana(fora), mediana(base), mediana(fora) / mediana(base));
 
         // 3. The store back: the journal sent, against the same items online.
-        canal.definirConfig(config);
+        // Timed from the store's return (the probe every 50 ms finds it)
+        // to the journal empty: the sender starts by itself.
         canal.definirIntervaloSonda(50);
-        QElapsedTimer volta;
-        volta.start();
-        while (loja.foraDoAr() && volta.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        canal.definirConfig(config);
         QElapsedTimer envio;
         envio.start();
-        while (loja.itensGuardados() > 0 && envio.elapsed() < 120000)
-            loja.envio().enviar(60000);
+        while (loja.itensGuardados() > 0 && envio.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!loja.foraDoAr())
+                loja.envio().enviar(60000);
+        }
         const double ms = envio.nsecsElapsed() / 1e6;
         Consulta conta(adm, QStringLiteral("select count(*), count(distinct produto) from r000002"));
         conta.executar();

@@ -168,8 +168,10 @@ private Q_SLOTS:
         QCOMPARE(lidos.at(1).funcionario, std::optional<QString>(QStringLiteral("000001")));
         QCOMPARE(lidos.at(1).momento, item(7, {}).momento);
         d.remover(lidos.at(0));
-        QCOMPARE(d.quantidade(), 3); // two items and the unreadable file
+        QCOMPARE(d.quantidade(), 2);
         QCOMPARE(d.listar().size(), 2);
+        QCOMPARE(DiarioLancamentos(d.pasta()).quantidade(), 2); // what another program finds at its start
+        QCOMPARE(d.totalDaMesa(7), 20.0);
         QVERIFY(lixo.exists());
     }
 

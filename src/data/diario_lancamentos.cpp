@@ -33,6 +33,34 @@ qint64 proximaOrdem()
 DiarioLancamentos::DiarioLancamentos(QString pasta) : m_pasta(std::move(pasta))
 {
     QDir().mkpath(m_pasta);
+    for (const Lancamento &l : listar())
+        m_itens.insert(l.id, {l.item.codMesa, l.item.total});
+}
+
+QSet<int> DiarioLancamentos::mesas() const
+{
+    const QMutexLocker trava(&m_mutex);
+    QSet<int> r;
+    for (const auto &[m, valor] : std::as_const(m_itens))
+        r.insert(m);
+    return r;
+}
+
+void DiarioLancamentos::esquecer(const Lancamento &l)
+{
+    const QMutexLocker trava(&m_mutex);
+    m_itens.remove(l.id);
+}
+
+double DiarioLancamentos::totalDaMesa(int mesa) const
+{
+    const QMutexLocker trava(&m_mutex);
+    double total = 0;
+    for (const auto &[m, valor] : std::as_const(m_itens)) {
+        if (m == mesa)
+            total += valor;
+    }
+    return total;
 }
 
 QString DiarioLancamentos::pastaPadrao()
@@ -74,6 +102,8 @@ bool DiarioLancamentos::guardar(Lancamento &l, QString *erro)
         QFile::remove(arquivo(l));
         return false;
     }
+    const QMutexLocker trava(&m_mutex);
+    m_itens.insert(l.id, {l.item.codMesa, l.item.total});
     return true;
 }
 
@@ -82,6 +112,7 @@ void DiarioLancamentos::remover(const Lancamento &l)
     // Not synced: a removal that does not reach the disk only means the item
     // is looked up again by its mark, never recorded twice.
     QFile::remove(arquivo(l));
+    esquecer(l);
 }
 
 void DiarioLancamentos::separar(const Lancamento &l)
@@ -90,6 +121,7 @@ void DiarioLancamentos::separar(const Lancamento &l)
     QFile::remove(nome + QStringLiteral(".recusado"));
     if (QFile::rename(nome, nome + QStringLiteral(".recusado")))
         sincronizarPasta(m_pasta);
+    esquecer(l);
 }
 
 bool DiarioLancamentos::contem(const Lancamento &l) const
@@ -118,7 +150,8 @@ QList<Lancamento> DiarioLancamentos::listar(int maximo) const
 
 int DiarioLancamentos::quantidade() const
 {
-    return int(QDir(m_pasta).entryList({QStringLiteral("*") + QLatin1String(kSufixo)}, QDir::Files).size());
+    const QMutexLocker trava(&m_mutex);
+    return int(m_itens.size());
 }
 
 QByteArray DiarioLancamentos::paraJson(const Lancamento &l)

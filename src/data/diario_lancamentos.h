@@ -2,7 +2,10 @@
 
 #include "lancamento.h"
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -36,13 +39,20 @@ public:
     // Waiting, in the order recorded; an unreadable file is skipped (and
     // kept, for someone to look at).
     QList<Lancamento> listar(int maximo = -1) const;
+    // From memory (what this program wrote and found at its start): the
+    // band's count and a table's total ask often.
     int quantidade() const;
+    double totalDaMesa(int mesa) const;
+    QSet<int> mesas() const; // numbers with items waiting
 
     static QByteArray paraJson(const Lancamento &l);
     static std::optional<Lancamento> deJson(const QByteArray &json);
 
 private:
     QString arquivo(const Lancamento &l) const;
+    void esquecer(const Lancamento &l);
 
     QString m_pasta;
+    mutable QMutex m_mutex;
+    QHash<QString, std::pair<int, double>> m_itens; // id -> table, total
 };

@@ -201,11 +201,7 @@ QList<int> Loja::numerosAbertos()
         return m_abertos;
     // A number opened here leaves this station's list once the store has it,
     // or once no item of it waits any more.
-    QSet<int> esperando;
-    if (m_diario) {
-        for (const Lancamento &l : m_diario->listar())
-            esperando.insert(l.item.codMesa);
-    }
+    const QSet<int> esperando = m_diario ? m_diario->mesas() : QSet<int>();
     for (auto i = m_abertasAqui.begin(); i != m_abertasAqui.end();) {
         if (!m_abertos.contains(i.key()) && !esperando.contains(i.key())) {
             // Opened here with nothing recorded yet: the opening itself goes
@@ -233,14 +229,7 @@ QList<int> Loja::numerosAbertos()
 
 double Loja::totalGuardado(int numero) const
 {
-    double total = 0;
-    if (m_diario) {
-        for (const Lancamento &l : m_diario->listar()) {
-            if (l.item.codMesa == numero)
-                total += l.item.total;
-        }
-    }
-    return total;
+    return m_diario ? m_diario->totalDaMesa(numero) : 0.0;
 }
 
 std::optional<CabecalhoMesa> Loja::cabecalho(int numero)
