@@ -82,10 +82,8 @@ void Loja::usarDiario(const QString &pasta)
     m_envio.reset();
     m_diario = std::make_unique<DiarioLancamentos>(pasta);
     m_envio = std::make_unique<EnvioLancamentos>(m_loja, *m_diario);
-    {
-        connect(m_envio.get(), &EnvioLancamentos::progresso, this, [this] { emit guardadosMudou(itensGuardados()); });
-        connect(m_envio.get(), &EnvioLancamentos::concluido, this, [this] { emit guardadosMudou(itensGuardados()); });
-    }
+    connect(m_envio.get(), &EnvioLancamentos::progresso, this, [this] { emit guardadosMudou(itensGuardados()); });
+    connect(m_envio.get(), &EnvioLancamentos::concluido, this, [this] { emit guardadosMudou(itensGuardados()); });
 }
 
 void Loja::iniciar()
@@ -93,12 +91,10 @@ void Loja::iniciar()
     const auto [marcas, largura] = m_loja.executar([](ConexaoBanco &c) {
         return std::pair{LancamentosStore(c).marcasDisponiveis(), ItensStore(c).larguraComplemento()};
     });
+    // Without the marks' table the journal stays off (the log said why
+    // once, when the table was looked up).
     m_marcas = marcas;
     m_largura = largura;
-    if (m_diario && !m_marcas)
-        qCWarning(lcPedidos).noquote() << QStringLiteral("Sem a tabela %1 no banco da loja, esta estação não guarda itens enquanto o "
-                                                         "banco estiver fora ([Offline] fica sem efeito).")
-                                              .arg(TabelasDoTerminal::lancamentos());
     if (!m_arquivoCopia.isEmpty()) {
         try {
             atualizarCopia();
@@ -159,17 +155,20 @@ int Loja::qtMesas()
     return m_pdv.executar([](ConexaoBanco &c) { return ParametrosStore(c).qtMesa(); });
 }
 
+QList<int> Loja::comAsAbertasAqui(QList<int> abertos) const
+{
+    for (auto i = m_abertasAqui.cbegin(); i != m_abertasAqui.cend(); ++i) {
+        if (!abertos.contains(i.key()))
+            abertos.append(i.key());
+    }
+    std::sort(abertos.begin(), abertos.end());
+    return abertos;
+}
+
 QList<int> Loja::numerosAbertos()
 {
-    if (usarCopia()) {
-        QList<int> abertos = m_abertos;
-        for (auto i = m_abertasAqui.cbegin(); i != m_abertasAqui.cend(); ++i) {
-            if (!abertos.contains(i.key()))
-                abertos.append(i.key());
-        }
-        std::sort(abertos.begin(), abertos.end());
-        return abertos;
-    }
+    if (usarCopia())
+        return comAsAbertasAqui(m_abertos);
     // The header of a number seen open for the first time is read with it:
     // while the store is out, a table is shown as it was last read.
     QSet<int> conhecidos;
@@ -218,13 +217,7 @@ QList<int> Loja::numerosAbertos()
             ++i;
     }
     // Numbers opened here whose items are still on their way.
-    QList<int> comAsDaqui = m_abertos;
-    for (auto i = m_abertasAqui.cbegin(); i != m_abertasAqui.cend(); ++i) {
-        if (!comAsDaqui.contains(i.key()))
-            comAsDaqui.append(i.key());
-    }
-    std::sort(comAsDaqui.begin(), comAsDaqui.end());
-    return comAsDaqui;
+    return comAsAbertasAqui(m_abertos);
 }
 
 double Loja::totalGuardado(int numero) const

@@ -143,6 +143,7 @@ private:
         QDateTime momento;
     };
     double totalGuardado(int numero) const;
+    QList<int> comAsAbertasAqui(QList<int> abertos) const;
     bool usarCopia() const;
     const CatalogoNaMemoria &catalogo() const;
 
