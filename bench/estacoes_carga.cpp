@@ -7,9 +7,11 @@
 #include "erros.h"
 #include "esquema.h"
 #include "gravacao_consumo.h"
+#include "lancamento.h"
 #include "mapa_mesas.h"
 #include "mesas_store.h"
 #include "modulo.h"
+#include "repeticao.h"
 #include "ticket_cozinha.h"
 
 #include <QAtomicInt>
@@ -18,8 +20,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +31,8 @@
 #include <fcntl.h>
 #include <latch>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -308,61 +314,174 @@ void rodarEstacao(const PlanoCarga &plano, int indice, int itens, const QString 
 class EstacaoMista
 {
 public:
-    EstacaoMista(const PlanoMisto &plano, int indice, TfrmModulo &modulo, ServicoImpressao &impressao, RelatorioMisto &relatorio)
-        : m_plano(plano), m_modulo(modulo), m_gravacao(modulo, impressao, Relogio()), m_rel(relatorio),
-          m_aleatorio(plano.semente * 7919u + quint32(indice)), m_funcionario(atendenteDaEstacao(indice + 1))
+    EstacaoMista(const PlanoMisto &plano, int indice, TfrmModulo &modulo, RelatorioMisto &relatorio)
+        : m_plano(plano), m_modulo(modulo), m_rel(relatorio), m_aleatorio(plano.semente * 7919u + quint32(indice)),
+          m_funcionario(atendenteDaEstacao(indice + 1))
     {
     }
 
-    void rodar(Instante fim)
+    void rodar(Instante inicio, Instante fim)
     {
+        m_inicio = inicio;
+        m_ultimaResposta = inicio;
+        m_rel.noInicial = loja().noEmUso();
         try {
+            Instante anterior = inicio;
             while (std::chrono::steady_clock::now() < fim) {
                 const int sorteio = int(m_aleatorio.bounded(10));
-                if (sorteio < 5)
-                    gravar();
-                else if (sorteio < 6)
-                    cancelar();
-                else
-                    transferir();
+                try {
+                    if (sorteio < 5)
+                        gravar();
+                    else if (sorteio < 6)
+                        cancelar();
+                    else
+                        transferir();
+                } catch (const ErroBanco &e) {
+                    // Undone by the engine once its runs again were used up
+                    // (a transaction caught in a cluster's pause, then beaten
+                    // by another node's): nothing of it is in, and the waiter,
+                    // shown the error, goes on.
+                    if (!m_plano.atravessarQuedas || !e.conflito())
+                        throw;
+                    ++m_rel.desfeitas;
+                }
+                const Instante agora = std::chrono::steady_clock::now();
+                m_rel.nsFins.append(nsEntre(inicio, agora));
+                if (nsEntre(anterior, agora) > m_rel.nsMaiorParada) {
+                    m_rel.nsMaiorParada = nsEntre(anterior, agora);
+                    m_rel.nsFimMaiorParada = nsEntre(inicio, agora);
+                }
+                anterior = agora;
             }
         } catch (const std::exception &e) {
             m_rel.erro = QString::fromUtf8(e.what());
         }
+        m_rel.noFinal = loja().noEmUso();
     }
 
 private:
+    // A station with no answer from any node for this long gives up.
+    static constexpr std::chrono::seconds kSemBancoNoMaximo{60};
+
     CanalBanco &loja() { return m_modulo.Conexao(); }
     int mesaAleatoria() { return 1 + int(m_aleatorio.bounded(m_plano.mesas)); }
+    qint64 nsAgora() const { return nsEntre(m_inicio, std::chrono::steady_clock::now()); }
+
+    template<typename F>
+    auto chamar(F trabalho)
+    {
+        auto r = loja().executar(std::move(trabalho));
+        m_ultimaResposta = std::chrono::steady_clock::now();
+        return r;
+    }
+
+    // After a call that found the connection gone: waits, letting the
+    // channel's probe run on this thread, until it reaches a node again.
+    // Called from the catch block, whose error is thrown on when the plan
+    // wants the station to stop there. Giving up is no ErroVuvavir: that
+    // would pass for the store's refusal.
+    void esperarVolta(const ErroConexao &e)
+    {
+        if (!m_plano.atravessarQuedas)
+            throw;
+        ++m_rel.quedas;
+        m_rel.incertas += e.incerto() ? 1 : 0;
+        while (!loja().disponivel()) {
+            if (std::chrono::steady_clock::now() - m_ultimaResposta > kSemBancoNoMaximo)
+                throw std::runtime_error(
+                    QStringLiteral("nenhum nó respondeu em %1 s: %2").arg(kSemBancoNoMaximo.count()).arg(e.detalhe()).toStdString());
+            QEventLoop laco;
+            QTimer::singleShot(50, &laco, &QEventLoop::quit);
+            laco.exec();
+        }
+    }
+
+    // A read: asked again once the channel is back.
+    template<typename F>
+    auto ler(F trabalho)
+    {
+        while (true) {
+            try {
+                return chamar(trabalho);
+            } catch (const ErroConexao &e) {
+                esperarVolta(e);
+            }
+        }
+    }
 
     // The order-pad command: an open number is selected as it is, a free
     // one opened for the station's attendant.
     void chegar(int mesa)
     {
-        if (loja().executar([mesa](ConexaoBanco &c) { return lerCabecalhoMesa(c, mesa); }))
-            return;
-        const bool aberta = loja().executar([mesa, agora = QDateTime::currentDateTime(), funcionario = m_funcionario](ConexaoBanco &c) {
-            return MesasStore(c).abrirSeLivreEmTransacao(mesa, agora, funcionario);
-        });
-        m_rel.aberturas += aberta ? 1 : 0;
+        while (true) {
+            if (ler([mesa](ConexaoBanco &c) { return lerCabecalhoMesa(c, mesa); }))
+                return;
+            try {
+                const bool aberta = chamar([mesa, agora = QDateTime::currentDateTime(), funcionario = m_funcionario](ConexaoBanco &c) {
+                    return MesasStore(c).abrirSeLivreEmTransacao(mesa, agora, funcionario);
+                });
+                m_rel.aberturas += aberta ? 1 : 0;
+                return;
+            } catch (const ErroConexao &e) {
+                // Opened or not, its header says whether it is open now.
+                esperarVolta(e);
+            }
+        }
     }
 
+    void anotarGravado(const QVariant &codigo, const ItemNovo &item)
+    {
+        m_rel.gravados.append({codigo.toLongLong(), item.total, item.codMesa, nsAgora()});
+        ++m_rel.gravacoes;
+    }
+
+    // As "Gravar" sends an item: with its mark, through the same store code.
     void gravar()
     {
         const int mesa = mesaAleatoria();
         chegar(mesa);
         const ProdutoCarga &p = kProdutos[m_aleatorio.bounded(kNumProdutos)];
-        ItemNovo item;
+        Lancamento l;
+        l.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        l.rotulo = textoMesa(mesa);
+        l.momento = QDateTime::currentDateTime();
+        l.estacao = QStringLiteral("misto_%1").arg(m_rel.estacao);
+        ItemNovo &item = l.item;
         item.codMesa = mesa;
         item.codProduto = QString::fromLatin1(p.codigo);
         item.qtde = 1 + int(m_aleatorio.bounded(3));
         item.unitario = p.preco;
         item.total = item.qtde * p.preco;
         item.produto = QStringLiteral("M%1-%2 %3").arg(m_rel.estacao).arg(m_rel.gravados.size()).arg(QString::fromUtf8(p.nome));
+        const auto marcado = [id = l.id](ConexaoBanco &c) { return LancamentosStore(c).itemMarcado(id); };
         try {
-            const QVariant codigo = m_gravacao.gravar(item);
-            m_rel.gravados.append({codigo.toLongLong(), item.total, mesa});
-            ++m_rel.gravacoes;
+            while (true) {
+                try {
+                    const ResultadoLancamento r = chamar([l](ConexaoBanco &c) {
+                        return repetirEmConflito(c, [&] {
+                            Transacao tx(c);
+                            ResultadoLancamento feito = LancamentosStore(c).lancar(l, LancamentosStore::SeEncerrada::Recusar);
+                            tx.commit();
+                            return feito;
+                        });
+                    });
+                    if (r.estado == ResultadoLancamento::Estado::JaEstava)
+                        anotarGravado(ler(marcado).value_or(QVariant()), item);
+                    else
+                        anotarGravado(r.codigo, item);
+                    return;
+                } catch (const ErroConexao &e) {
+                    esperarVolta(e);
+                    // The lost answer's item is in exactly when its mark is.
+                    if (const std::optional<QVariant> codigo = ler(marcado)) {
+                        ++m_rel.gravadosPelaMarca;
+                        anotarGravado(*codigo, item);
+                        return;
+                    }
+                    // Not in: sent again under the same mark.
+                    ++m_rel.reenviados;
+                }
+            }
         } catch (const ErroBanco &) {
             throw;
         } catch (const ErroVuvavir &) {
@@ -383,7 +502,7 @@ private:
 
     QList<ItemConsumo> itens(int mesa)
     {
-        return loja().executar([mesa](ConexaoBanco &c) { return ConsumoStore(c).itens(mesa); });
+        return ler([mesa](ConexaoBanco &c) { return ConsumoStore(c).itens(mesa); });
     }
 
     // Up to three of the listed live items, marked at random; or every one
@@ -419,10 +538,23 @@ private:
         const QList<qint64> marcados = marcar();
         if (marcados.isEmpty())
             return;
-        const QList<qint64> feitos =
-            loja().executar([mesa = m_mesaRevisao, marcados](ConexaoBanco &c) { return ConsumoStore(c).cancelar(mesa, marcados); });
+        QList<qint64> feitos;
+        try {
+            feitos = chamar([mesa = m_mesaRevisao, marcados](ConexaoBanco &c) { return ConsumoStore(c).cancelar(mesa, marcados); });
+        } catch (const ErroConexao &e) {
+            esperarVolta(e);
+            // A cancelled item stays cancelled on its table: those of the
+            // marked found so may be ours, or another station's.
+            m_lista = itens(m_mesaRevisao);
+            for (const ItemConsumo &i : std::as_const(m_lista)) {
+                if (i.cancelado != 0 && marcados.contains(i.codigo))
+                    m_rel.canceladosTalvez.append({i.codigo, i.total, m_mesaRevisao, nsAgora()});
+            }
+            ++m_rel.cancelamentos;
+            return;
+        }
         for (qint64 codigo : feitos)
-            m_rel.cancelados.append({codigo, totalListado(codigo), m_mesaRevisao});
+            m_rel.cancelados.append({codigo, totalListado(codigo), m_mesaRevisao, nsAgora()});
         ++m_rel.cancelamentos;
         if (feitos.size() < marcados.size()) {
             // Some had changed at another station: the review reads the table again.
@@ -447,7 +579,19 @@ private:
         if (destino == origem)
             destino = origem % m_plano.mesas + 1;
         const Transferencia pedido{origem, destino, marcados, QDateTime::currentDateTime()};
-        const ResultadoTransferencia r = loja().executar([pedido](ConexaoBanco &c) { return ConsumoStore(c).transferir(pedido); });
+        ResultadoTransferencia r;
+        try {
+            r = chamar([pedido](ConexaoBanco &c) { return ConsumoStore(c).transferir(pedido); });
+        } catch (const ErroConexao &e) {
+            esperarVolta(e);
+            // Moved or not (one transaction), each item is under one of the
+            // two numbers unless another station changed it since, and the
+            // source is closed only when nothing is left under it: the
+            // review opens again on a table read now.
+            ++m_rel.transferencias;
+            m_mesaRevisao = 0;
+            return;
+        }
         m_rel.movidos += int(r.movidos.size());
         m_rel.jaMudados += int(marcados.size() - r.movidos.size());
         m_rel.aberturas += r.destinoAberto ? 1 : 0;
@@ -460,16 +604,16 @@ private:
 
     const PlanoMisto &m_plano;
     TfrmModulo &m_modulo;
-    GravacaoConsumo m_gravacao;
     RelatorioMisto &m_rel;
     QRandomGenerator m_aleatorio;
     QString m_funcionario;
+    Instante m_inicio;
+    Instante m_ultimaResposta;
     int m_mesaRevisao = 0;
     QList<ItemConsumo> m_lista;
 };
 
-void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, const QString &pasta, Largada &largada,
-                       RelatorioMisto &rel)
+void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, Largada &largada, RelatorioMisto &rel)
 {
     bool largou = false;
     try {
@@ -478,12 +622,11 @@ void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, 
         opcoes.loja = lojaDaEstacao(plano, indice);
         TfrmModulo modulo(opcoes);
         modulo.DataModuleCreate();
-        ServicoImpressao impressao(QStringLiteral("pdf:") + pasta, ServicoImpressao::Escritor(imprimirNoDestino));
-        EstacaoMista estacao(plano, indice, modulo, impressao, rel);
+        EstacaoMista estacao(plano, indice, modulo, rel);
         modulo.Conexao().executar([](ConexaoBanco &) {}); // opens it
         largou = true;
         largada.pronta();
-        estacao.rodar(largada.inicio + std::chrono::milliseconds(qint64(plano.segundos * 1000)));
+        estacao.rodar(largada.inicio, largada.inicio + std::chrono::milliseconds(qint64(plano.segundos * 1000)));
     } catch (const std::exception &e) {
         rel.erro = QString::fromUtf8(e.what());
         if (!largou)
@@ -491,7 +634,42 @@ void rodarEstacaoMista(const PlanoMisto &plano, int indice, const QString &pdv, 
     }
 }
 
+// A cancellation whose answer was lost may have cancelled the marked items
+// found cancelled afterwards. An item is cancelled once (the update needs
+// it live), so each counts for a station whose cancellation said it did
+// it, or else for one whose answer was lost.
+void atribuirCanceladosTalvez(QList<RelatorioMisto> &estacoes)
+{
+    QSet<qint64> atribuidos;
+    for (const RelatorioMisto &e : std::as_const(estacoes)) {
+        for (const ItemMisto &i : e.cancelados)
+            atribuidos.insert(i.codigo);
+    }
+    for (RelatorioMisto &e : estacoes) {
+        for (const ItemMisto &i : std::as_const(e.canceladosTalvez)) {
+            if (atribuidos.contains(i.codigo))
+                continue;
+            atribuidos.insert(i.codigo);
+            e.cancelados.append(i);
+            ++e.canceladosPelaLeitura;
+        }
+    }
+}
+
 } // namespace
+
+ParadaMisto paradaEm(const RelatorioMisto &estacao, qint64 ns)
+{
+    constexpr qint64 kJanela = 500'000'000;
+    ParadaMisto maior;
+    qint64 anterior = 0;
+    for (qint64 fim : estacao.nsFins) {
+        if (anterior <= ns + kJanela && fim >= ns && fim - anterior > maior.ns())
+            maior = {anterior, fim};
+        anterior = fim;
+    }
+    return maior;
+}
 
 int ResultadoMisto::operacoes() const
 {
@@ -508,13 +686,12 @@ ResultadoMisto executarMisto(const PlanoMisto &plano)
     primeira.abrir();
 
     ResultadoMisto resultado;
-    QStringList pdvs, pastas;
+    QStringList pdvs;
     for (int i = 0; i < plano.estacoes; ++i) {
         RelatorioMisto rel;
         rel.estacao = i + 1;
         const QDir pasta(QDir(plano.pasta).filePath(QStringLiteral("misto_%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
         QDir().mkpath(pasta.path());
-        pastas.append(pasta.filePath(QStringLiteral("caixa")));
         pdvs.append(pasta.filePath(QStringLiteral("pdv.db")));
         prepararPdv(pdvs.last(), pasta.filePath(QStringLiteral("cozinha")));
         resultado.estacoes.append(rel);
@@ -523,17 +700,24 @@ ResultadoMisto executarMisto(const PlanoMisto &plano)
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < plano.estacoes; ++i) {
         RelatorioMisto *rel = &resultado.estacoes[i];
-        const QString pdv = pdvs.at(i), pasta = pastas.at(i);
-        threads.emplace_back(QThread::create([&plano, i, pdv, pasta, &largada, rel] { rodarEstacaoMista(plano, i, pdv, pasta, largada, *rel); }));
+        const QString pdv = pdvs.at(i);
+        threads.emplace_back(QThread::create([&plano, i, pdv, &largada, rel] { rodarEstacaoMista(plano, i, pdv, largada, *rel); }));
         threads.back()->setObjectName(QStringLiteral("misto_%1").arg(i + 1));
         threads.back()->start();
     }
     largada.prontas.wait();
     largada.inicio = std::chrono::steady_clock::now();
     largada.sinal.count_down();
+    if (plano.evento) {
+        std::this_thread::sleep_until(largada.inicio + std::chrono::milliseconds(qint64(plano.segundosAteEvento * 1000)));
+        resultado.nsEvento = nsEntre(largada.inicio, std::chrono::steady_clock::now());
+        plano.evento();
+        resultado.nsFimEvento = nsEntre(largada.inicio, std::chrono::steady_clock::now());
+    }
     for (const auto &t : threads)
         t->wait();
     resultado.nsDuracao = nsEntre(largada.inicio, std::chrono::steady_clock::now());
+    atribuirCanceladosTalvez(resultado.estacoes);
     return resultado;
 }
 
@@ -607,6 +791,7 @@ void prepararLoja(ConexaoBanco &loja, int maxEstacoes)
 
 void limparMovimento(ConexaoBanco &loja)
 {
+    Consulta(loja, QStringLiteral("delete from vuvavir_lancamento")).executar();
     Consulta(loja, QStringLiteral("delete from r000002")).executar();
     Consulta(loja, QStringLiteral("delete from r000001")).executar();
     loja.commit();

@@ -116,7 +116,7 @@ QString atendenteDaEstacao(int estacao);
 // Attendants for up to maxEstacoes stations and the products the stations
 // record, in the store.
 void prepararLoja(ConexaoBanco &loja, int maxEstacoes);
-// Empties r000001 and r000002 (between runs of the benchmark).
+// Empties r000001, r000002 and the items' marks (between runs of the benchmark).
 void limparMovimento(ConexaoBanco &loja);
 
 // Starts the stations, lets them all go at once once connected, and
@@ -141,8 +141,8 @@ double percentil(QList<double> valores, double p);
 // The mixed run: a few stations on a few shared tables, each one, until
 // the time is up, recording items, cancelling and moving random live items
 // between the tables, through the store code of the windows (the recording
-// of "Gravar", the review's cancellation and transfer, the order-pad
-// opening). Nothing printed: what is measured is the store.
+// of "Gravar" with its mark, the review's cancellation and transfer, the
+// order-pad opening). Nothing printed: what is measured is the store.
 struct PlanoMisto
 {
     ConfigConexao loja; // the store, its tables created (prepararLoja)
@@ -152,6 +152,16 @@ struct PlanoMisto
     int mesas = 6;      // numbers 1 to mesas
     double segundos = 20;
     quint32 semente = 1;
+    // A station whose connection is lost waits for its channel's probe to
+    // reach a node again (another of the cluster's), then reads in the
+    // store what became of the operation the loss cut, and carries on; an
+    // operation still in conflict after its runs again is left undone.
+    // false: it stops at either, as a window shows the error.
+    bool atravessarQuedas = false;
+    // Run on the caller's thread segundosAteEvento after the start, while
+    // the stations work (a node killed).
+    std::function<void()> evento;
+    double segundosAteEvento = 0;
 };
 
 // An item a station recorded or cancelled, with its total.
@@ -160,6 +170,7 @@ struct ItemMisto
     qint64 codigo = 0;
     double total = 0;
     int mesa = 0; // the table it was recorded or cancelled on
+    qint64 ns = 0; // from the start, when the station had its answer
 };
 
 struct RelatorioMisto
@@ -174,12 +185,42 @@ struct RelatorioMisto
     int jaMudados = 0;  // marked items another station had cancelled or moved first
     int aberturas = 0;  // numbers this station opened (order pad or transfer)
     int encerradas = 0; // sources its transfers closed
+
+    // Lost connections (atravessarQuedas).
+    QString noInicial, noFinal; // the node its channel used at the start and at the end
+    int quedas = 0;   // calls that found the connection gone
+    int incertas = 0; // of those, writes whose answer was lost (done or not: the store told)
+    int gravadosPelaMarca = 0; // recordings found in the store by their mark after a loss
+    int reenviados = 0;        // recordings not found so, sent again under the same mark
+    int desfeitas = 0; // operations the engine undid in a conflict after running them again (nothing done)
+    // Items a lost cancellation may have cancelled: found cancelled on its
+    // table afterwards. executarMisto counts each for this station (in
+    // cancelados) unless another station's cancellation said it did it.
+    QList<ItemMisto> canceladosTalvez;
+    int canceladosPelaLeitura = 0; // of those, counted for this station
+    // The longest operation (a stall, when a node dies), and when it ended
+    // from the start.
+    qint64 nsMaiorParada = 0;
+    qint64 nsFimMaiorParada = 0;
+    QList<qint64> nsFins; // from the start, when each operation ended
 };
+
+// The longest time a station went without ending an operation across a
+// moment (an event of the plan): of the gaps between two ends, the longest
+// that takes in any of [ns, ns + 0.5 s]. inicio and fim from the start;
+// both 0 when none does.
+struct ParadaMisto
+{
+    qint64 nsInicio = 0, nsFim = 0;
+    qint64 ns() const { return nsFim - nsInicio; }
+};
+ParadaMisto paradaEm(const RelatorioMisto &estacao, qint64 ns);
 
 struct ResultadoMisto
 {
     QList<RelatorioMisto> estacoes;
     qint64 nsDuracao = 0;
+    qint64 nsEvento = -1, nsFimEvento = -1; // from the start; -1: no event
     int operacoes() const;
 };
 

@@ -33,7 +33,7 @@ std::unique_ptr<LojaBench> LojaBench::criar(const char *programa, const QString 
     b->m_loja.definirConfig(configDeEndereco(url));
     if (b->m_firebird) {
         // One database file: start from no tables.
-        for (const char *t : {"r000001", "r000002", "r000003", "c000025", "c000008", "vuvavir_trava"}) {
+        for (const char *t : {"r000001", "r000002", "r000003", "c000025", "c000008", "vuvavir_trava", "vuvavir_lancamento"}) {
             try {
                 Consulta(b->m_loja, QStringLiteral("drop table %1").arg(QLatin1String(t))).executar();
             } catch (const ErroBanco &) {

@@ -9,6 +9,9 @@
 # All listen on 127.0.0.1 only. Nothing is left behind after servers_stop.
 # VUVAVIR_NO_GALERA=1 leaves the cluster out (its tests then skip). Tests
 # stop and start the cluster's nodes with scripts/galera_no.
+# VUVAVIR_GALERA_OPCOES adds to every node's wsrep_provider_options (e.g.
+# "evs.suspect_timeout=PT2S;evs.inactive_timeout=PT4S;evs.keepalive_period=PT0.5S"
+# for bench_misto --matar-no).
 # Run as an ordinary user, the servers run as that user on files it owns;
 # run as root, they run as the mysql and firebird users.
 
@@ -332,7 +335,7 @@ wsrep_cluster_address = $cluster
 wsrep_node_name = no$n
 wsrep_node_address = 127.0.0.1:${grp[$n]}
 wsrep_node_incoming_address = 127.0.0.1:${sql[$n]}
-wsrep_provider_options = "gmcast.listen_addr=tcp://127.0.0.1:${grp[$n]};ist.recv_addr=127.0.0.1:${ist[$n]};gcache.size=64M"
+wsrep_provider_options = "gmcast.listen_addr=tcp://127.0.0.1:${grp[$n]};ist.recv_addr=127.0.0.1:${ist[$n]};gcache.size=64M${VUVAVIR_GALERA_OPCOES:+;$VUVAVIR_GALERA_OPCOES}"
 wsrep_sst_method = rsync
 wsrep_sst_receive_address = 127.0.0.1:${sst[$n]}
 EOF

@@ -2,18 +2,21 @@
 // in BANCO_HOST's way ("host:port,host:port,host:port"). When the
 // station's node dies, the station carries on on another node, and says
 // which. A node left without quorum answers but takes no work: with no
-// usable node the station is out of reach (the outage of any store, in the
-// operator's words, probing every 2 s), and back by itself once the cluster
-// is made whole again. Nodes are killed and started with scripts/galera_no.
+// usable node the station is out of reach (the outage of any store: the
+// band, the operator's words, a probe every 2 s), and back by itself once
+// the cluster is made whole again. Nodes are killed and started with scripts/galera_no.
 #include "apoio/bancos_teste.h"
 #include "apoio/semente.h"
+#include "aviso_conexao.h"
 #include "canal_banco.h"
 #include "erros.h"
 #include "itens_store.h"
 #include "mesas_store.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QWidget>
 #include <QtTest>
 
 namespace {
@@ -106,12 +109,23 @@ private slots:
         auto c = canal();
         QSignalSpy perdida(c.get(), &CanalBanco::perdida);
         QSignalSpy voltou(c.get(), &CanalBanco::restabelecida);
+        // The main window's band, on the same channel.
+        QWidget janela;
+        janela.resize(1400, 900);
+        AvisoConexao aviso(&janela, QRect(0, 0, 500, 800));
+        aviso.acompanhar(*c);
+        janela.show();
         QCOMPARE(abertas(*c), QList<int>{7});
+        QVERIFY(!aviso.faixa()->isVisible());
 
         // Two of three gone: the survivor answers, outside the primary component.
         QVERIFY(galeraNo({QStringLiteral("matar"), QStringLiteral("2"), QStringLiteral("3")}));
         QTRY_VERIFY_WITH_TIMEOUT(!abertas(*c) && !c->disponivel(), 60000);
         QCOMPARE(perdida.count(), 1);
+        QVERIFY(aviso.faixa()->isVisible());
+        QVERIFY2(aviso.faixa()->text().startsWith(QStringLiteral("Sem conexão com o banco da loja há")),
+                 qPrintable(aviso.faixa()->text()));
+        QVERIFY(aviso.veu()->isVisible());
         try {
             c->executar([](ConexaoBanco &) {});
             QFAIL("uma estação sem nó utilizável não está fora do ar");
@@ -123,6 +137,8 @@ private slots:
         // comes back by itself.
         QVERIFY(galeraNo({QStringLiteral("inicializar"), QStringLiteral("1")}));
         QTRY_COMPARE_WITH_TIMEOUT(voltou.count(), 1, 30000);
+        QTRY_VERIFY(!aviso.faixa()->isVisible());
+        QVERIFY(!aviso.veu()->isVisible());
         QCOMPARE(abertas(*c), QList<int>{7});
         QCOMPARE(c->noEmUso(), m_nos.at(0));
 

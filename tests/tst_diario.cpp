@@ -250,6 +250,21 @@ private Q_SLOTS:
         QCOMPARE(recusado.size(), 0); // found by its mark, not refused by the key
     }
 
+    // A mark gives back the key of its item; an id nobody recorded has no
+    // mark (what a station asks after losing an answer).
+    void marcaDizOItem()
+    {
+        Lancamento l = item(7, QStringLiteral("CHOPP"));
+        QCOMPARE(m_loja->gravar(l).destino, Loja::Destino::NaLoja);
+        LancamentosStore marcas(m_banco->conexao());
+        const std::optional<QVariant> codigo = marcas.itemMarcado(l.id);
+        QVERIFY(codigo);
+        QCOMPARE(codigo->toLongLong(), m_banco->valor(QStringLiteral("select codigo from r000002 where produto = 'CHOPP'")).toLongLong());
+        const QString outro = QStringLiteral("9b1deb4d-3b7d-4bad-9bdd-2b0d7b3dcb6d");
+        QVERIFY(!marcas.itemMarcado(outro));
+        QVERIFY(!marcas.marcado(outro));
+    }
+
     // A number opened here while out, that another station opened meanwhile:
     // the items join that opening (one row); a product that left the
     // catalogue meanwhile is recorded as it was taken.

@@ -18,6 +18,15 @@ bool LancamentosStore::marcado(const QString &id)
     return q.proxima();
 }
 
+std::optional<QVariant> LancamentosStore::itemMarcado(const QString &id)
+{
+    Consulta q(m_loja, QStringLiteral("select codigo_item from vuvavir_lancamento where id = ?"));
+    (q << id).executar();
+    if (!q.proxima())
+        return std::nullopt;
+    return q.valor(0);
+}
+
 QString LancamentosStore::textoEncerrada(int numero)
 {
     return QStringLiteral("A Mesa/Vuvavir %1 foi encerrada em outra estação: o item não foi gravado.\n"

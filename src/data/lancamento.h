@@ -49,6 +49,9 @@ public:
     // mark and nobody can tell a lost answer from a refusal.
     bool marcasDisponiveis();
     bool marcado(const QString &id);
+    // The r000002.codigo the item's mark keeps (null when the engine did
+    // not tell it); nullopt when there is no mark: the item is not in.
+    std::optional<QVariant> itemMarcado(const QString &id);
 
     // What to do with a number no longer open when its item arrives.
     enum class SeEncerrada {
