@@ -3,6 +3,7 @@
 // its limit and its worker is left behind (one at a time, logged), and the
 // probe brings the channel back once the store answers again.
 #include "canal_banco.h"
+#include "olhar.h"
 #include "thread_trabalho.h"
 
 #include <QSignalSpy>
@@ -99,6 +100,51 @@ private slots:
             QCOMPARE(feitos->at(i), i);
         t.enfileirar([feitos] { feitos->append(-1); }); // after the stop: ignored
         QCOMPARE(feitos->size(), 200);
+    }
+
+    // A thread that looks at its queue before sleeping: work sent one piece
+    // at a time, each after the answer to the one before (as the channel
+    // does), runs in order, and a stop ends the look at once. The look here
+    // is far longer than the stop's time: on a quiet machine (where the look
+    // is not cut short) one blind to the stop fails.
+    void threadQueOlhaAFila()
+    {
+        auto feitos = std::make_shared<QList<int>>();
+        ThreadTrabalho t(QStringLiteral("olha"), ThreadTrabalho::Prioridade::Normal, std::chrono::seconds(30));
+        for (int i = 0; i < 200; ++i) {
+            auto resposta = std::make_shared<RespostaChamada>();
+            t.enfileirar([feitos, resposta, i] {
+                feitos->append(i);
+                resposta->chegar();
+            });
+            QVERIFY(resposta->aguardar(std::chrono::seconds(5)));
+            QCOMPARE(feitos->size(), i + 1);
+        }
+        QVERIFY(t.parar(5000));
+        QVERIFY(t.terminou());
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(feitos->at(i), i);
+    }
+
+    void olharPorAteProntoOuPrazo()
+    {
+        int olhadas = 0;
+        QVERIFY(olharPor(std::chrono::seconds(30), [&] { return ++olhadas > 0; }));
+        QCOMPARE(olhadas, 1);
+        olhadas = 0;
+        QVERIFY(!olharPor(std::chrono::microseconds(300), [&] { return ++olhadas < 0; }));
+        QVERIFY(olhadas >= 1);
+    }
+
+    // An answer that never comes: the wait ends false at its limit, the
+    // looking before the sleep counted in it.
+    void respostaQueNaoChega()
+    {
+        RespostaChamada resposta;
+        QVERIFY(!resposta.aguardar(std::chrono::milliseconds(20)));
+        QVERIFY(!resposta.chegou());
+        resposta.chegar();
+        QVERIFY(resposta.aguardar(std::chrono::milliseconds(0)));
     }
 
     void threadPresaDeixadaNoPrazo()

@@ -70,6 +70,10 @@ using detalhe_canal::Conectado;
 
 namespace {
 
+// The window's calls come in runs (a recording, then the map's refresh): the
+// worker looks for the next one a little before it sleeps.
+constexpr std::chrono::microseconds kOlharFila{300};
+
 QString descreverTentativa(const QString &conexao, qsizetype numero, qsizetype total, const ConfigConexao &c)
 {
     // Never the password.
@@ -126,11 +130,12 @@ bool CanalBanco::temTrabalhadorPreso()
     return m_preso != nullptr;
 }
 
-std::shared_ptr<Chamada> CanalBanco::enviar(std::function<void(Conectado &, Chamada &)> trabalho)
+template <typename F>
+std::shared_ptr<Chamada> CanalBanco::enviar(F trabalho)
 {
     if (!m_trabalhador) {
         const QString nome = QStringLiteral("%1_t%2").arg(m_nomeConexao).arg(++m_geracaoTrabalhador);
-        m_trabalhador = std::make_unique<ThreadTrabalho>(nome);
+        m_trabalhador = std::make_unique<ThreadTrabalho>(nome, ThreadTrabalho::Prioridade::Normal, kOlharFila);
         m_conectado = std::make_shared<Conectado>();
         m_conectado->nomeConexao = nome;
         m_conectado->abridor = m_abridor;

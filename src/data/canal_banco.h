@@ -109,7 +109,9 @@ private:
     enum class Modo { Normal, Cadeia };
     void executarTrabalho(Trabalho trabalho, Modo modo = Modo::Normal, int limiteMs = -1,
                           const std::function<void()> &enquanto = {});
-    std::shared_ptr<detalhe_canal::Chamada> enviar(std::function<void(detalhe_canal::Conectado &, detalhe_canal::Chamada &)> trabalho);
+    // trabalho(Conectado &, Chamada &), queued as it is.
+    template <typename F>
+    std::shared_ptr<detalhe_canal::Chamada> enviar(F trabalho);
     void abandonarTrabalhador(const QString &motivo);
     void encerrarTrabalhador();
     void marcarPerdida();

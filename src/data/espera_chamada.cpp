@@ -1,7 +1,8 @@
 #include "espera_chamada.h"
 
+#include "olhar.h"
+
 #include <algorithm>
-#include <thread>
 
 namespace {
 // Most answers come within a millisecond or two. The first moments are
@@ -21,14 +22,12 @@ void RespostaChamada::chegar()
 
 bool RespostaChamada::aguardar(std::chrono::milliseconds ms)
 {
-    const auto olharAte = std::chrono::steady_clock::now() + std::min<std::chrono::steady_clock::duration>(kOlhando, ms);
-    do {
-        if (chegou())
-            return true;
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < olharAte);
+    // The limit counts from here, the looking included.
+    const auto limite = std::chrono::steady_clock::now() + ms;
+    if (olharPor(std::min<std::chrono::microseconds>(kOlhando, ms), [this] { return chegou(); }))
+        return true;
     std::unique_lock trava(m_mutex);
-    return m_pronta.wait_for(trava, ms, [this] { return chegou(); });
+    return m_pronta.wait_until(trava, limite, [this] { return chegou(); });
 }
 
 void RespostaChamada::avisarAoChegar(std::function<void()> avisar)

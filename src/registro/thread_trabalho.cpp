@@ -1,8 +1,10 @@
 #include "thread_trabalho.h"
 
+#include "olhar.h"
 #include "registro.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,17 +23,20 @@ struct ThreadTrabalho::Estado
     std::mutex mutex;
     std::condition_variable sinal; // work came, parar was set, or the thread ended
     std::deque<std::function<void()>> fila;
+    // Counts what was queued and the stop, for the thread that looks
+    // before sleeping; written under the mutex, read without it.
+    std::atomic<unsigned> novidades{0};
     bool parar = false;
     bool terminou = false;
 };
 
-ThreadTrabalho::ThreadTrabalho(QString nome, Prioridade prioridade)
+ThreadTrabalho::ThreadTrabalho(QString nome, Prioridade prioridade, std::chrono::microseconds olharFila)
     : m_nome(std::move(nome)), m_estado(std::make_shared<Estado>())
 {
     // Detached from the start: the owner waits through the state's signal,
     // with a time limit, which std::thread::join cannot do. The thread
     // holds the state as long as it runs.
-    std::thread([e = m_estado, nome = m_nome, prioridade] { rodar(e, nome, prioridade); }).detach();
+    std::thread([e = m_estado, nome = m_nome, prioridade, olharFila] { rodar(e, nome, prioridade, olharFila); }).detach();
 }
 
 ThreadTrabalho::~ThreadTrabalho()
@@ -46,6 +51,7 @@ void ThreadTrabalho::enfileirar(std::function<void()> trabalho)
         if (m_estado->parar)
             return;
         m_estado->fila.push_back(std::move(trabalho));
+        m_estado->novidades.fetch_add(1, std::memory_order_release);
     }
     m_estado->sinal.notify_all();
 }
@@ -54,6 +60,7 @@ bool ThreadTrabalho::parar(int prazoMs)
 {
     std::unique_lock trava(m_estado->mutex);
     m_estado->parar = true;
+    m_estado->novidades.fetch_add(1, std::memory_order_release);
     m_estado->sinal.notify_all();
     if (m_parada)
         return m_estado->terminou;
@@ -70,6 +77,7 @@ void ThreadTrabalho::abandonar(const QString &motivo)
     {
         const std::lock_guard trava(m_estado->mutex);
         m_estado->parar = true;
+        m_estado->novidades.fetch_add(1, std::memory_order_release);
         if (m_parada || m_estado->terminou) {
             m_parada = true;
             return;
@@ -86,7 +94,8 @@ bool ThreadTrabalho::terminou() const
     return m_estado->terminou;
 }
 
-void ThreadTrabalho::rodar(const std::shared_ptr<Estado> &e, const QString &nome, Prioridade prioridade)
+void ThreadTrabalho::rodar(const std::shared_ptr<Estado> &e, const QString &nome, Prioridade prioridade,
+                           std::chrono::microseconds olharFila)
 {
 #ifdef Q_OS_LINUX
     // The system takes 15 bytes at most, or refuses the name.
@@ -104,6 +113,13 @@ void ThreadTrabalho::rodar(const std::shared_ptr<Estado> &e, const QString &nome
 #endif
     std::unique_lock trava(e->mutex);
     for (;;) {
+        if (olharFila > olharFila.zero() && e->fila.empty() && !e->parar) {
+            // Bounded: after that the thread sleeps as any other.
+            const unsigned visto = e->novidades.load(std::memory_order_relaxed);
+            trava.unlock();
+            olharPor(olharFila, [&] { return e->novidades.load(std::memory_order_acquire) != visto; });
+            trava.lock();
+        }
         e->sinal.wait(trava, [&] { return e->parar || !e->fila.empty(); });
         // Work queued before parar still runs.
         if (e->fila.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -20,7 +21,13 @@ public:
         Fundo
     };
 
-    explicit ThreadTrabalho(QString nome, Prioridade prioridade = Prioridade::Normal);
+    // olharFila: once its queue is empty, the thread keeps looking at it
+    // this long (yielding the processor) before it sleeps. For a caller that
+    // waits for each answer and sends the next piece soon after: waking a
+    // sleeping thread costs as much as a short statement. Zero: sleeps at
+    // once.
+    explicit ThreadTrabalho(QString nome, Prioridade prioridade = Prioridade::Normal,
+                            std::chrono::microseconds olharFila = std::chrono::microseconds::zero());
     // parar() with the time given by definirPrazoParada (1 s by default).
     ~ThreadTrabalho();
     ThreadTrabalho(const ThreadTrabalho &) = delete;
@@ -44,7 +51,8 @@ public:
 
 private:
     struct Estado;
-    static void rodar(const std::shared_ptr<Estado> &e, const QString &nome, Prioridade prioridade);
+    static void rodar(const std::shared_ptr<Estado> &e, const QString &nome, Prioridade prioridade,
+                      std::chrono::microseconds olharFila);
 
     QString m_nome;
     std::shared_ptr<Estado> m_estado;
