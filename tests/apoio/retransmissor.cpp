@@ -67,12 +67,18 @@ private:
                 programa->deleteLater();
                 continue;
             }
+            // No Nagle on either side, as the client and the server have it:
+            // else each small statement waits for the other side's delayed ACK.
+            programa->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             auto *servidor = new QTcpSocket(this);
             const Par par{programa, servidor};
             m_pares.append(par);
             connect(programa, &QTcpSocket::readyRead, this, [this, par] { repassar(par); });
             connect(servidor, &QTcpSocket::readyRead, this, [this, par] { repassar(par); });
-            connect(servidor, &QTcpSocket::connected, this, [this, par] { repassar(par); });
+            connect(servidor, &QTcpSocket::connected, this, [this, par] {
+                par.servidor->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                repassar(par);
+            });
             const auto fechar = [par] {
                 if (par.programa)
                     par.programa->disconnectFromHost();
