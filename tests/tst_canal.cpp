@@ -7,6 +7,7 @@
 #include "thread_trabalho.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -243,6 +244,62 @@ private slots:
         QVERIFY(!canal.temTrabalhadorPreso());
         QVERIFY(canal.disponivel());
         QCOMPARE(canal.executar([](ConexaoBanco &) { return 7; }), 7);
+    }
+
+    // A worker left behind whose call then finds its connection gone does
+    // not open another: on a silent store that opening never returns
+    // (Firebird's client has no time-limit of its own), and the probe,
+    // waiting for the worker, would never bring the channel back.
+    void deixadoNaoReabre()
+    {
+        QTemporaryDir pasta;
+        ConfigConexao config;
+        config.definir(QStringLiteral("DriverID"), QStringLiteral("SQLITE"));
+        config.definir(QStringLiteral("Database"), pasta.filePath(QStringLiteral("loja.db")));
+        auto deixada = std::make_shared<std::atomic<QThread *>>(nullptr);
+        auto aberturasDeixada = std::make_shared<std::atomic<int>>(0);
+        auto silencio = std::make_shared<Trinco>(); // an opening on the silent network
+        const auto abridor = [deixada, aberturasDeixada, silencio](const ConfigConexao &c, const QString &nome) {
+            if (QThread::currentThread() == deixada->load()) {
+                ++*aberturasDeixada;
+                silencio->esperar();
+            }
+            return abrirConexaoQt(c, nome);
+        };
+        CanalBanco canal(CanalBanco::Lado::Loja, QStringLiteral("deixado"), abridor);
+        canal.definirConfig(config);
+        canal.definirIntervaloSonda(20);
+        TempoLimiteBanco::definir(1);
+        QSignalSpy voltou(&canal, &CanalBanco::restabelecida);
+        canal.executar([](ConexaoBanco &) {});
+
+        auto trinco = std::make_shared<Trinco>();
+        const auto soltar = qScopeGuard([trinco, silencio] {
+            trinco->soltar();
+            silencio->soltar();
+        });
+        auto erro = std::make_shared<QString>();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("deixada para terminar sozinha")));
+        QVERIFY_THROWS_EXCEPTION(ErroConexao, canal.executar([trinco, deixada, erro](ConexaoBanco &c) {
+            deixada->store(QThread::currentThread());
+            trinco->esperar();
+            // As the driver finds it once the network comes back: the
+            // connection gone; the transaction would begin on a new one.
+            c.marcarPerdida(QStringLiteral("simulada"));
+            try {
+                Transacao tx(c);
+                tx.commit();
+            } catch (const ErroBanco &e) {
+                *erro = e.texto();
+                throw;
+            }
+        }));
+        QVERIFY(canal.temTrabalhadorPreso());
+        trinco->soltar();
+        QTRY_COMPARE_WITH_TIMEOUT(voltou.count(), 1, 5000);
+        QCOMPARE(aberturasDeixada->load(), 0);
+        QVERIFY2(erro->contains(QLatin1String("abandonada")), qPrintable(*erro));
+        QCOMPARE(canal.executar([](ConexaoBanco &) { return 3; }), 3);
     }
 
     // A store that refuses for a while: the probe tries again and again

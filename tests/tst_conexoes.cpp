@@ -6,7 +6,12 @@
 #include "modulo.h"
 #include "parametros_store.h"
 
+#include <QDir>
 #include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -189,6 +194,49 @@ private slots:
             return q.proxima() ? q.texto(QStringLiteral("hora")) : QString();
         });
         QCOMPARE(hora, QStringLiteral("21:05:09"));
+    }
+
+    // Giving up a Firebird call from another thread shuts the attachment's
+    // socket down and leaves the descriptor open: closed there, its number
+    // could be taken by whatever the program opens next while the worker
+    // still waits on it, and that worker (and the channel's probe behind
+    // it) waited forever.
+    void firebirdDesistenciaNaoFechaOSocket()
+    {
+        CRIAR_BANCO_OU_PULAR(loja, Motor::Firebird, BaseEsquema::Loja);
+        const int porta = loja->server().section(QLatin1Char(':'), -1).toInt();
+        const auto sockets = [porta] {
+            QHash<int, quint64> achados;
+            for (const QString &nome : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                const int fd = nome.toInt();
+                struct stat st {};
+                sockaddr_in par{};
+                socklen_t tamanho = sizeof par;
+                if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)
+                    && ::getpeername(fd, reinterpret_cast<sockaddr *>(&par), &tamanho) == 0 && par.sin_family == AF_INET
+                    && ntohs(par.sin_port) == porta)
+                    achados.insert(fd, quint64(st.st_ino));
+            }
+            return achados;
+        };
+        const QHash<int, quint64> antes = sockets();
+        ConexaoBanco c(QStringLiteral("desistencia"));
+        c.definirConfig(loja->config());
+        c.abrir();
+        QHash<int, quint64> novos = sockets();
+        for (auto i = antes.cbegin(); i != antes.cend(); ++i)
+            novos.remove(i.key());
+        QCOMPARE(novos.size(), 1);
+        const int fd = novos.cbegin().key();
+
+        const std::function<void()> desistir = c.cancelamento();
+        QVERIFY(desistir);
+        desistir();
+        struct stat st {};
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(quint64(st.st_ino), novos.cbegin().value());
+        char byte = 0;
+        QCOMPARE(::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT), ssize_t(0)); // shut down: the worker's wait ends
     }
 };
 

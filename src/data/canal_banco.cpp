@@ -23,6 +23,8 @@ struct Conectado
 {
     QString nomeConexao;
     AbridorConexao abridor;
+    // Set by the channel when it leaves this worker behind.
+    std::shared_ptr<std::atomic<bool>> deixado = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<ConexaoBanco> conexao;
     // Gives up the connection's statement from the waiting thread.
     std::mutex mutexCancelamento;
@@ -42,8 +44,10 @@ struct Conectado
 
     ConexaoBanco &conexaoCom(const ConfigConexao &config)
     {
-        if (!conexao)
+        if (!conexao) {
             conexao = std::make_unique<ConexaoBanco>(nomeConexao, abridor);
+            conexao->definirDeixada(deixado);
+        }
         if (!(conexao->config() == config)) {
             conexao->fechar();
             conexao->definirConfig(config);
@@ -156,6 +160,10 @@ void CanalBanco::abandonarTrabalhador(const QString &motivo)
 {
     if (!m_trabalhador)
         return;
+    // Whatever the stuck call does once it returns, it opens no connection
+    // of its own: nobody would give that one up.
+    if (m_conectado)
+        m_conectado->deixado->store(true);
     fecharNaThread(*m_trabalhador, std::exchange(m_conectado, nullptr));
     m_trabalhador->abandonar(motivo);
     // The one left behind before has ended by now (calls fail at once and

@@ -6,12 +6,19 @@
 #include "sqlite_unicode.h"
 #include "sqlserver_browser.h"
 
+#include <QDir>
 #include <QLibrary>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,7 +176,63 @@ FbCancelarOperacao fbCancelarOperacao()
     return funcao;
 }
 
+// The process's TCP sockets whose peer is on porta, by descriptor and
+// inode (Linux).
+QList<std::pair<int, quint64>> socketsParaPorta(int porta)
+{
+    QList<std::pair<int, quint64>> achados;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &nome : fds) {
+        bool ok = false;
+        const int fd = nome.toInt(&ok);
+        struct stat st {};
+        if (!ok || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        sockaddr_storage par{};
+        socklen_t tamanho = sizeof par;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&par), &tamanho) != 0)
+            continue;
+        int portaPar = -1;
+        if (par.ss_family == AF_INET)
+            portaPar = ntohs(reinterpret_cast<const sockaddr_in *>(&par)->sin_port);
+        else if (par.ss_family == AF_INET6)
+            portaPar = ntohs(reinterpret_cast<const sockaddr_in6 *>(&par)->sin6_port);
+        if (portaPar == porta)
+            achados.append({fd, quint64(st.st_ino)});
+    }
+    return achados;
+}
+
+constexpr int kPortaFirebird = 3050;
+
 } // namespace
+
+// The socket of a Firebird attachment, for the thread that gives up its
+// call: shut down, never closed (the client library closes it on the
+// worker's own thread, when it detaches).
+struct SocketDaConexao
+{
+    std::mutex mutex;
+    int fd = -1;
+    quint64 inode = 0;
+
+    void definir(int novoFd, quint64 novoInode)
+    {
+        const std::lock_guard trava(mutex);
+        fd = novoFd;
+        inode = novoInode;
+    }
+    // False when there is no socket known to shut down.
+    bool desligar()
+    {
+        const std::lock_guard trava(mutex);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || quint64(st.st_ino) != inode)
+            return false;
+        ::shutdown(fd, SHUT_RDWR);
+        return true;
+    }
+};
 
 QStringList nosDoServidor(const QString &server)
 {
@@ -228,7 +291,7 @@ QSqlDatabase abrirConexaoQt(const ConfigConexao &c, const QString &nome)
 }
 
 ConexaoBanco::ConexaoBanco(QString nomeConexao, AbridorConexao abridor)
-    : m_nome(std::move(nomeConexao)), m_abridor(std::move(abridor))
+    : m_nome(std::move(nomeConexao)), m_abridor(std::move(abridor)), m_socket(std::make_shared<SocketDaConexao>())
 {
 }
 
@@ -247,9 +310,35 @@ void ConexaoBanco::abrir()
                         ErroBanco::Tipo::ConexaoPerdida);
     }
     fechar();
+    if (m_deixada && m_deixada->load())
+        throw ErroBanco(QStringLiteral("A conexão com o banco de dados caiu durante uma operação que já tinha sido abandonada; "
+                                       "ela não é aberta de novo."),
+                        ErroBanco::Tipo::ConexaoPerdida);
+    // Firebird: the attachment's socket is the one to the server's port
+    // that the opening made.
+    const bool firebird = DriverID().compare(QLatin1String("FB"), Qt::CaseInsensitive) == 0;
+    int porta = -1;
+    QList<std::pair<int, quint64>> antes;
+    if (firebird) {
+        QString host;
+        separarPorta(Server(), host, porta);
+        if (porta <= 0)
+            porta = kPortaFirebird;
+        antes = socketsParaPorta(porta);
+    }
     try {
         m_banco = m_abridor(m_config, m_nome);
         m_driverQt = m_banco.driverName();
+        if (firebird) {
+            QList<std::pair<int, quint64>> novos;
+            for (const auto &s : socketsParaPorta(porta)) {
+                if (std::none_of(antes.cbegin(), antes.cend(), [&s](const auto &a) { return a.second == s.second; }))
+                    novos.append(s);
+            }
+            // Another connection opened at the same moment: not told apart.
+            if (novos.size() == 1)
+                m_socket->definir(novos.constFirst().first, novos.constFirst().second);
+        }
         m_tabelas.clear();
         ++m_geracao;
     } catch (...) {
@@ -274,14 +363,20 @@ std::function<void()> ConexaoBanco::cancelamento() const
 {
     if (m_driverQt != QLatin1String("QIBASE") || !m_banco.isValid() || !m_banco.isOpen())
         return {};
+    // The socket shut down: the worker's wait ends at once with an error.
+    // fb_cancel_abort closes it from this thread as well, and a worker that
+    // polls the number again after another part of the program reused it
+    // waits there forever (and the channel's probe with it); only when the
+    // socket was not told apart at the opening.
     const FbCancelarOperacao cancelar = fbCancelarOperacao();
     const QVariant handle = m_banco.driver()->handle();
-    if (!cancelar || !handle.isValid())
-        return {};
     // The attachment's handle as the client library knows it (a number or
     // a pointer, by platform), copied: the call needs only its value.
-    QByteArray valor(static_cast<const char *>(handle.constData()), handle.metaType().sizeOf());
-    return [cancelar, valor]() mutable {
+    QByteArray valor = handle.isValid() ? QByteArray(static_cast<const char *>(handle.constData()), handle.metaType().sizeOf())
+                                        : QByteArray();
+    return [socket = m_socket, cancelar, valor]() mutable {
+        if (socket->desligar() || !cancelar || valor.isEmpty())
+            return;
         qintptr status[20] = {};
         cancelar(status, valor.data(), kFbCancelarAbortar);
     };
@@ -315,6 +410,8 @@ void ConexaoBanco::marcarPerdida(const QString &motivo)
 
 void ConexaoBanco::fechar()
 {
+    // Before the library closes it: a late give-up touches nothing then.
+    m_socket->definir(-1, 0);
     if (m_banco.isValid())
         m_banco.close();
     m_banco = QSqlDatabase();

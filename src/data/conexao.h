@@ -5,7 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Named settings of one connection, as the station's configuration knows
@@ -44,6 +46,8 @@ QStringList nosDoServidor(const QString &server);
 // QODBC's options for SQL Server: the login's 3 s and the statements' limit.
 QString opcoesSqlServer(int segundosPorComando);
 
+struct SocketDaConexao;
+
 // One database connection. It opens itself, with its current settings, the
 // first time a statement needs it while closed. A connection found lost is
 // opened again by the next statement, except inside a transaction: there
@@ -80,13 +84,19 @@ public:
     // (outside a transaction).
     void marcarPerdida(const QString &motivo = {});
     // Gives up, from any thread, the statement this connection is waiting
-    // on: Firebird has no statement time-limit of its own, so the attachment
-    // is closed on the client's side (the server then rolls its
-    // transaction back) and the waiting call returns with an error. Empty
-    // where the driver needs none (MariaDB's read time-out) or allows none.
+    // on: Firebird has no statement time-limit of its own, so the
+    // attachment's socket is shut down on the client's side (the server
+    // then rolls its transaction back) and the waiting call returns with an
+    // error. Empty where the driver needs none (MariaDB's read time-out) or
+    // allows none.
     std::function<void()> cancelamento() const;
     // Changes every time the connection is opened.
     quint64 geracao() const { return m_geracao; }
+    // Once *deixada is true (set from any thread: the channel gave up on
+    // the worker that owns this connection), the connection is never opened
+    // again: an opening there has nobody to give it up, and on a silent
+    // network it would hold that worker, and the channel's probe, forever.
+    void definirDeixada(std::shared_ptr<const std::atomic<bool>> deixada) { m_deixada = std::move(deixada); }
 
     // Used by Transacao.
     void iniciarTransacao();
@@ -112,6 +122,8 @@ private:
     QHash<QString, bool> m_tabelas;
     QString m_noEmUso;
     QString m_ultimoNo; // of the last opening, to log a move to another node
+    std::shared_ptr<const std::atomic<bool>> m_deixada;
+    std::shared_ptr<SocketDaConexao> m_socket; // Firebird's, for cancelamento()
 };
 
 // Writes that belong together: begins a transaction on the connection,
