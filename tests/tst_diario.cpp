@@ -28,10 +28,11 @@ namespace {
 
 std::atomic<bool> g_silencio{false};         // every statement hangs
 std::atomic<bool> g_commitDemorado{false};   // the next commit hangs, then goes through
+std::atomic<bool> g_silencioCatalogo{false}; // reading the catalogue hangs
 
-int autorizar(void *, int, const char *, const char *, const char *, const char *)
+int autorizar(void *, int acao, const char *tabela, const char *, const char *, const char *)
 {
-    while (g_silencio)
+    while (g_silencio || (g_silencioCatalogo && acao == SQLITE_READ && tabela && qstrcmp(tabela, "c000025") == 0))
         QThread::msleep(10);
     return SQLITE_OK;
 }
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void cleanup()
     {
         g_silencio = false;
+        g_silencioCatalogo = false;
         m_loja.reset();
         m_canal.reset();
         m_banco.reset();
@@ -263,6 +265,90 @@ private Q_SLOTS:
         const QString outro = QStringLiteral("9b1deb4d-3b7d-4bad-9bdd-2b0d7b3dcb6d");
         QVERIFY(!marcas.itemMarcado(outro));
         QVERIFY(!marcas.marcado(outro));
+    }
+
+    // The item that opens a closed table again is in, and the station dies
+    // before its sending ends (here: the commit's answer never came, and
+    // the program is gone): the next run finds the item in by its mark and
+    // still tells the waiter the table was opened again.
+    void reaberturaDitaPelaProximaExecucao()
+    {
+        m_loja->cabecalho(7);
+        calar();
+        Lancamento l = item(7, QStringLiteral("CAIPIRINHA"));
+        QCOMPARE(m_loja->gravar(l).destino, Loja::Destino::NoDiario);
+        m_banco->exec(QStringLiteral("delete from r000001 where codigo = 7"));
+        QSignalSpy reabertaAntes(&m_loja->envio(), &EnvioLancamentos::mesaReaberta);
+        g_commitDemorado = true;
+        g_silencio = false;
+        // Back, then out again at the reopening item's commit, which is made.
+        QTRY_VERIFY_WITH_TIMEOUT(!g_commitDemorado, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_loja->foraDoAr(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(contar(QStringLiteral("select count(*) from vuvavir_lancamento where id = ?"), {l.id}), 1, 5000);
+        QCOMPARE(m_loja->itensGuardados(), 1);
+        QVERIFY(reabertaAntes.isEmpty());
+        m_loja.reset(); // the program dies
+
+        CanalBanco canal(CanalBanco::Lado::Loja, QStringLiteral("diario_loja_de_novo"), abrirComGanchos);
+        canal.definirConfig(m_banco->config());
+        Loja deNovo(canal, canal);
+        deNovo.usarDiario(m_pasta->filePath(QStringLiteral("diario")));
+        QSignalSpy reaberta(&deNovo.envio(), &EnvioLancamentos::mesaReaberta);
+        deNovo.iniciar();
+        QTRY_COMPARE_WITH_TIMEOUT(deNovo.itensGuardados(), 0, 5000);
+        QCOMPARE(contar(QStringLiteral("select count(*) from r000002 where produto = 'CAIPIRINHA'")), 1);
+        QCOMPARE(reaberta.size(), 1);
+        QCOMPARE(reaberta.constFirst().constFirst().toString(),
+                 QStringLiteral("A Mesa 007 foi encerrada no caixa enquanto o banco estava fora: 1 item(ns) lançado(s) nesta "
+                                "estação abriram a mesa de novo."));
+        // Told once: the note goes with it.
+        deNovo.envio().enviar();
+        QCOMPARE(reaberta.size(), 1);
+        QCOMPARE(QDir(m_pasta->filePath(QStringLiteral("diario"))).entryList(QDir::Files).size(), 0);
+    }
+
+    // Started again and the store drops while the copy is refreshed: the
+    // copy the last run left on disk serves while the store is out.
+    void copiaDoDiscoQuandoORefrescoFalha()
+    {
+        m_loja.reset(); // the last run, which made the copy
+        CanalBanco canal(CanalBanco::Lado::Loja, QStringLiteral("diario_loja_reinicio"), abrirComGanchos);
+        canal.definirConfig(m_banco->config());
+        canal.definirIntervaloSonda(200);
+        Loja deNovo(canal, canal);
+        deNovo.usarDiario(m_pasta->filePath(QStringLiteral("diario")));
+        deNovo.definirCopia(m_pasta->filePath(QStringLiteral("catalogo.db")));
+        g_silencioCatalogo = true;
+        deNovo.iniciar();
+        QVERIFY(deNovo.foraDoAr());
+        QVERIFY(deNovo.temCopia());
+        QCOMPARE(deNovo.produtosPorCodigo(QStringLiteral("000001")).size(), 1);
+        QCOMPARE(deNovo.funcionario(QStringLiteral("000002"))->nome, QStringLiteral("BETO"));
+        Lancamento l = item(7, QStringLiteral("CHOPP"));
+        QCOMPARE(deNovo.gravar(l).destino, Loja::Destino::NoDiario);
+        g_silencioCatalogo = false;
+        QTRY_COMPARE_WITH_TIMEOUT(deNovo.itensGuardados(), 0, 10000);
+        QCOMPARE(contar(QStringLiteral("select count(*) from vuvavir_lancamento where id = ?"), {l.id}), 1);
+    }
+
+    // An item the store refuses for good (its note too long for the
+    // column) is kept aside, and the waiter is told which one, where.
+    void recusadoDitoPorInteiro()
+    {
+        calar();
+        Lancamento l = item(7, QStringLiteral("CHOPP"), 2);
+        l.item.observacao = QString(150, QLatin1Char('X'));
+        QCOMPARE(m_loja->gravar(l).destino, Loja::Destino::NoDiario);
+        QSignalSpy recusado(&m_loja->envio(), &EnvioLancamentos::recusado);
+        falarDeNovo();
+        QCOMPARE(recusado.size(), 1);
+        QCOMPARE(recusado.constFirst().constFirst().toString(),
+                 QStringLiteral("O item %1 (2 x CHOPP) da Mesa/Vuvavir 007, guardado nesta estação, não pôde ser lançado no banco "
+                                "da loja: A observação tem 150 caracteres; cabem no máximo 100.\nConfira a mesa e lance-o de novo "
+                                "se for preciso.")
+                     .arg(l.id));
+        QCOMPARE(QDir(m_pasta->filePath(QStringLiteral("diario"))).entryList({QStringLiteral("*%1*.recusado").arg(l.id)}).size(), 1);
+        QCOMPARE(contar(QStringLiteral("select count(*) from r000002")), 0);
     }
 
     // A number opened here while out, that another station opened meanwhile:

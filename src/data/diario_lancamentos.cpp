@@ -16,6 +16,7 @@
 namespace {
 
 constexpr auto kSufixo = ".json";
+constexpr auto kReabertura = ".reaberta";
 
 // Strictly increasing within the program, and after the clock: files sort
 // in the order items were recorded, even two in one millisecond.
@@ -68,9 +69,14 @@ QString DiarioLancamentos::pastaPadrao()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/lancamentos_guardados");
 }
 
+QString DiarioLancamentos::arquivo(const QString &pasta, const Lancamento &l)
+{
+    return QStringLiteral("%1/%2_%3%4").arg(pasta).arg(l.ordem, 17, 10, QLatin1Char('0')).arg(l.id, QLatin1String(kSufixo));
+}
+
 QString DiarioLancamentos::arquivo(const Lancamento &l) const
 {
-    return QStringLiteral("%1/%2_%3%4").arg(m_pasta).arg(l.ordem, 17, 10, QLatin1Char('0')).arg(l.id, QLatin1String(kSufixo));
+    return arquivo(m_pasta, l);
 }
 
 void DiarioLancamentos::identificar(Lancamento &l)
@@ -127,6 +133,43 @@ void DiarioLancamentos::separar(const Lancamento &l)
 bool DiarioLancamentos::contem(const Lancamento &l) const
 {
     return QFile::exists(arquivo(l));
+}
+
+bool DiarioLancamentos::anotarReabertura(const QString &pasta, const Lancamento &l)
+{
+    QSaveFile f(arquivo(pasta, l) + QLatin1String(kReabertura));
+    const QByteArray json = paraJson(l);
+    if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size() || !f.commit())
+        return false;
+    return sincronizarPasta(pasta);
+}
+
+bool DiarioLancamentos::reaberturaAnotada(const Lancamento &l) const
+{
+    return QFile::exists(arquivo(l) + QLatin1String(kReabertura));
+}
+
+void DiarioLancamentos::esquecerReabertura(const Lancamento &l)
+{
+    if (QFile::remove(arquivo(l) + QLatin1String(kReabertura)))
+        sincronizarPasta(m_pasta);
+}
+
+QList<Lancamento> DiarioLancamentos::reaberturasFeitas() const
+{
+    QList<Lancamento> feitas;
+    const QStringList nomes = QDir(m_pasta).entryList({QStringLiteral("*") + QLatin1String(kReabertura)}, QDir::Files, QDir::Name);
+    for (const QString &nome : nomes) {
+        const QString caminho = m_pasta + QLatin1Char('/') + nome;
+        if (QFile::exists(caminho.chopped(qsizetype(qstrlen(kReabertura)))))
+            continue; // still waiting: its commit may not have happened
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        if (std::optional<Lancamento> l = deJson(f.readAll()))
+            feitas.append(std::move(*l));
+    }
+    return feitas;
 }
 
 QList<Lancamento> DiarioLancamentos::listar(int maximo) const

@@ -36,6 +36,15 @@ public:
     // out of the list, for someone to look at.
     void separar(const Lancamento &l);
     bool contem(const Lancamento &l) const;
+    // The store opened the item's number again for it: noted in the
+    // journal's folder pasta before the item's commit (from the store's
+    // worker), so that a station killed after the commit still tells the
+    // waiter. False when it could not be written.
+    static bool anotarReabertura(const QString &pasta, const Lancamento &l);
+    bool reaberturaAnotada(const Lancamento &l) const;
+    void esquecerReabertura(const Lancamento &l);
+    // Noted reopenings whose items are no longer waiting (they are in).
+    QList<Lancamento> reaberturasFeitas() const;
     // Waiting, in the order recorded; an unreadable file is skipped (and
     // kept, for someone to look at).
     QList<Lancamento> listar(int maximo = -1) const;
@@ -49,6 +58,7 @@ public:
     static std::optional<Lancamento> deJson(const QByteArray &json);
 
 private:
+    static QString arquivo(const QString &pasta, const Lancamento &l);
     QString arquivo(const Lancamento &l) const;
     void esquecer(const Lancamento &l);
 

@@ -62,7 +62,7 @@ void EnvioLancamentos::enviar(int tempoMs)
         auto feitos = std::make_shared<Feitos>();
         std::optional<QString> falha;
         try {
-            m_loja.executar([lote, feitos](ConexaoBanco &c) {
+            m_loja.executar([lote, feitos, pasta = m_diario.pasta()](ConexaoBanco &c) {
                 // The whole batch in one transaction (one commit, one flush
                 // on the server); its marks are in it, so a commit whose
                 // answer is lost leaves every item to be found by its mark.
@@ -70,8 +70,13 @@ void EnvioLancamentos::enviar(int tempoMs)
                     const QList<ResultadoLancamento> feitosNoLote = repetirEmConflito(c, [&] {
                         Transacao tx(c);
                         QList<ResultadoLancamento> rs;
-                        for (const Lancamento &l : lote)
+                        for (const Lancamento &l : lote) {
                             rs.append(LancamentosStore(c).lancar(l, LancamentosStore::SeEncerrada::Reabrir));
+                            // Before the commit: killed right after it, the
+                            // station still tells the waiter at its next start.
+                            if (rs.constLast().estado == ResultadoLancamento::Estado::Reaberta)
+                                DiarioLancamentos::anotarReabertura(pasta, l);
+                        }
                         tx.commit();
                         return rs;
                     });
@@ -93,6 +98,10 @@ void EnvioLancamentos::enviar(int tempoMs)
                         const ResultadoLancamento r = repetirEmConflito(c, [&] {
                             Transacao tx(c);
                             ResultadoLancamento feito = LancamentosStore(c).lancar(l, LancamentosStore::SeEncerrada::Reabrir);
+                            // Before the commit: killed right after it, the
+                            // station still tells the waiter at its next start.
+                            if (feito.estado == ResultadoLancamento::Estado::Reaberta)
+                                DiarioLancamentos::anotarReabertura(pasta, l);
                             tx.commit();
                             return feito;
                         });
@@ -116,23 +125,29 @@ void EnvioLancamentos::enviar(int tempoMs)
         }
         const QMutexLocker travaFeitos(&feitos->mutex);
         for (const auto &[l, r] : std::as_const(feitos->gravados)) {
+            // Already in: whether it opened its number again is in its note.
+            const bool reabriu = r.estado == ResultadoLancamento::Estado::Reaberta
+                                 || (r.estado == ResultadoLancamento::Estado::JaEstava && m_diario.reaberturaAnotada(l));
+            if (r.estado == ResultadoLancamento::Estado::Gravado)
+                m_diario.esquecerReabertura(l); // an earlier try's, whose commit never happened
             m_diario.remover(l);
             ++m_sessao.enviados;
             const int n = l.item.codMesa;
-            if (r.estado == ResultadoLancamento::Estado::Reaberta || m_sessao.reabertas.contains(n))
+            if (reabriu || m_sessao.reabertas.contains(n))
                 ++m_sessao.reabertas[n];
             if (r.estado == ResultadoLancamento::Estado::JaEstava)
                 qCInfo(lcPedidos).noquote() << QStringLiteral("Item %1 (%2, Mesa %3) já estava no banco da loja: não foi lançado de novo.")
                                                    .arg(l.id, l.item.produto, l.rotulo);
         }
         for (const auto &[l, motivo] : std::as_const(feitos->recusados)) {
+            m_diario.esquecerReabertura(l);
             m_diario.separar(l);
             ++m_sessao.enviados;
+            // The id names the file kept aside in the journal's folder.
             const QString texto = QStringLiteral("O item %1 (%2 x %3) da Mesa/Vuvavir %4, guardado nesta estação, não pôde ser "
                                                  "lançado no banco da loja: %5\nConfira a mesa e lance-o de novo se for preciso.")
-                                      .arg(l.item.produto)
-                                      .arg(l.item.qtde)
-                                      .arg(l.rotulo.isEmpty() ? QString::number(l.item.codMesa) : l.rotulo, motivo);
+                                      .arg(l.id, QString::number(l.item.qtde), l.item.produto,
+                                           l.rotulo.isEmpty() ? QString::number(l.item.codMesa) : l.rotulo, motivo);
             qCWarning(lcPedidos).noquote() << texto;
             emit recusado(texto);
         }
@@ -153,9 +168,17 @@ void EnvioLancamentos::enviar(int tempoMs)
 
 void EnvioLancamentos::terminarSessao()
 {
-    if (m_sessao.total == 0)
+    // Also what a run killed before its end noted and never told.
+    const QList<Lancamento> anotadas = m_diario.reaberturasFeitas();
+    if (m_sessao.total == 0 && anotadas.isEmpty())
         return;
-    const Sessao s = std::exchange(m_sessao, Sessao{});
+    Sessao s = std::exchange(m_sessao, Sessao{});
+    QHash<int, int> deOutraVez;
+    for (const Lancamento &l : anotadas) {
+        if (!s.reabertas.contains(l.item.codMesa))
+            ++deOutraVez[l.item.codMesa];
+    }
+    s.reabertas.insert(deOutraVez);
     for (auto i = s.reabertas.cbegin(); i != s.reabertas.cend(); ++i) {
         const QString texto = QStringLiteral("A Mesa %1 foi encerrada no caixa enquanto o banco estava fora: %2 item(ns) "
                                              "lançado(s) nesta estação abriram a mesa de novo.")
@@ -164,6 +187,10 @@ void EnvioLancamentos::terminarSessao()
         qCWarning(lcPedidos).noquote() << texto;
         emit mesaReaberta(texto);
     }
+    for (const Lancamento &l : anotadas)
+        m_diario.esquecerReabertura(l);
+    if (s.total == 0)
+        return;
     qCInfo(lcPedidos).noquote() << QStringLiteral("%1 item(ns) guardado(s) nesta estação lançado(s) no banco da loja.").arg(s.enviados);
     emit concluido(s.enviados);
 }

@@ -43,7 +43,8 @@ Q_SIGNALS:
     // The journal is empty again: enviados items reached the store.
     void concluido(int enviados);
     // For the waiter and the log: a number closed at the cashier while the
-    // store was out was opened again by items of this station.
+    // store was out was opened again by items of this station (told by the
+    // next run when this one dies before its sending ends).
     void mesaReaberta(const QString &texto);
     // An item the store refused for good (kept aside in the journal's folder).
     void recusado(const QString &texto);

@@ -18,6 +18,7 @@
 #include "tabelas_terminal.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QSet>
 #include <chrono>
 #include <condition_variable>
@@ -69,6 +70,20 @@ CopiaLida lerCopia(ConexaoBanco &copia)
     return lida;
 }
 
+// The copy as the last run left it on disk, for a start whose refresh
+// did not reach the store; nullopt when there is none to read.
+std::optional<CopiaLida> lerCopiaGuardada(const QString &arquivo)
+{
+    if (arquivo.isEmpty() || !QFile::exists(arquivo))
+        return std::nullopt;
+    static QAtomicInt serie;
+    ConexaoBanco copia(QStringLiteral("copia_guardada_%1").arg(serie.fetchAndAddRelaxed(1)));
+    copia.definirConfig(configDeEndereco(QStringLiteral("sqlite:") + arquivo));
+    if (!CopiaCatalogo::preenchida(copia))
+        return std::nullopt;
+    return lerCopia(copia);
+}
+
 } // namespace
 
 Loja::Loja(CanalBanco &loja, CanalBanco &pdv, QObject *parent) : QObject(parent), m_loja(loja), m_pdv(pdv)
@@ -100,6 +115,21 @@ void Loja::iniciar()
             atualizarCopia();
         } catch (const ErroVuvavir &e) {
             qCWarning(lcConexao).noquote() << QStringLiteral("Cópia do catálogo desta estação não atualizada: %1").arg(e.texto());
+        }
+        // The store dropped during the refresh: the copy of the last run
+        // still serves while it is out.
+        if (!m_catalogo) {
+            try {
+                if (const std::optional<CopiaLida> lida = lerCopiaGuardada(m_arquivoCopia)) {
+                    m_catalogo = lida->catalogo;
+                    m_funcionarios = lida->todos;
+                    m_atendentes = lida->atendentes;
+                    qCInfo(lcConexao).noquote() << QStringLiteral("Cópia do catálogo desta estação lida do disco, como ficou no último "
+                                                                  "acesso ao banco da loja.");
+                }
+            } catch (const ErroVuvavir &e) {
+                qCWarning(lcConexao).noquote() << QStringLiteral("Cópia do catálogo desta estação não pôde ser lida: %1").arg(e.texto());
+            }
         }
     }
     if (guardaItens()) {
