@@ -25,6 +25,7 @@ VUVAVIR_PACKAGES=(
     netcat-openbsd xxd    # the printer checks of docs/impressoras.md
     python3               # tools/impressora_termica.py
     lintian               # the package check of scripts/test
+    lld                   # links the tests in less time
 )
 
 log() { printf '[vuvavir] %s\n' "$*" >&2; }

@@ -7,6 +7,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QLockFile>
 
 namespace {
 
@@ -14,6 +15,27 @@ QString nomeUnico(const char *prefixo)
 {
     static QAtomicInt n;
     return QStringLiteral("%1_%2_%3").arg(QLatin1String(prefixo)).arg(QCoreApplication::applicationPid()).arg(n.fetchAndAddRelaxed(1));
+}
+
+// The Firebird server of scripts/test has one database, and each test drops
+// and makes its tables again: ctest runs its tests in turn (RESOURCE_LOCK
+// firebird in tests/CMakeLists.txt). One missing from that list fails here
+// when it meets another, plainly, instead of now and then on a table that
+// vanished. Held until the process ends.
+bool firebirdSoDesteTeste(QString *motivo)
+{
+    const QString pasta = qEnvironmentVariable("VUVAVIR_TEST_FIREBIRD_DIR");
+    if (pasta.isEmpty())
+        return true;
+    static QLockFile trava(pasta + QStringLiteral("/.em_uso_por_um_teste"));
+    trava.setStaleLockTime(0); // held for the test's whole run; stale only when its process is gone
+    if (trava.isLocked() || trava.tryLock(0))
+        return true;
+    if (trava.error() != QLockFile::LockFailedError)
+        return true; // nowhere to say it: the list alone keeps them apart
+    *motivo = QStringLiteral("Outro teste está usando o banco do Firebird ao mesmo tempo; ponha este em RESOURCE_LOCK firebird "
+                             "(tests/CMakeLists.txt)");
+    return false;
 }
 
 const char *tabelas(BaseEsquema base)
@@ -54,6 +76,8 @@ std::unique_ptr<BancoTeste> BancoTeste::criar(Motor motor, BaseEsquema base, QSt
                 *motivo = QStringLiteral("VUVAVIR_TEST_FIREBIRD não definido (rode scripts/test)");
                 return nullptr;
             }
+            if (!firebirdSoDesteTeste(motivo))
+                return nullptr;
             b->m_config = configDeEndereco(url);
         }
         b->m_conexao = std::make_unique<ConexaoBanco>(nomeUnico("teste"));

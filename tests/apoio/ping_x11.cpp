@@ -47,7 +47,9 @@ int fechar(const char *id)
     ev.data.data32[0] = atomo(c, "WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, janela, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
-    xcb_flush(c);
+    // A round trip before leaving: a busy server may not have read the
+    // request yet when the connection goes, and it would be dropped with it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return 0;
 }
