@@ -4,21 +4,17 @@
 #include "erros.h"
 #include "registro.h"
 #include "sqlite_unicode.h"
+#include "socket_firebird.h"
 #include "sqlserver_browser.h"
 
-#include <QDir>
 #include <QLibrary>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -176,63 +172,9 @@ FbCancelarOperacao fbCancelarOperacao()
     return funcao;
 }
 
-// The process's TCP sockets whose peer is on porta, by descriptor and
-// inode (Linux).
-QList<std::pair<int, quint64>> socketsParaPorta(int porta)
-{
-    QList<std::pair<int, quint64>> achados;
-    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &nome : fds) {
-        bool ok = false;
-        const int fd = nome.toInt(&ok);
-        struct stat st {};
-        if (!ok || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
-            continue;
-        sockaddr_storage par{};
-        socklen_t tamanho = sizeof par;
-        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&par), &tamanho) != 0)
-            continue;
-        int portaPar = -1;
-        if (par.ss_family == AF_INET)
-            portaPar = ntohs(reinterpret_cast<const sockaddr_in *>(&par)->sin_port);
-        else if (par.ss_family == AF_INET6)
-            portaPar = ntohs(reinterpret_cast<const sockaddr_in6 *>(&par)->sin6_port);
-        if (portaPar == porta)
-            achados.append({fd, quint64(st.st_ino)});
-    }
-    return achados;
-}
-
 constexpr int kPortaFirebird = 3050;
 
 } // namespace
-
-// The socket of a Firebird attachment, for the thread that gives up its
-// call: shut down, never closed (the client library closes it on the
-// worker's own thread, when it detaches).
-struct SocketDaConexao
-{
-    std::mutex mutex;
-    int fd = -1;
-    quint64 inode = 0;
-
-    void definir(int novoFd, quint64 novoInode)
-    {
-        const std::lock_guard trava(mutex);
-        fd = novoFd;
-        inode = novoInode;
-    }
-    // False when there is no socket known to shut down.
-    bool desligar()
-    {
-        const std::lock_guard trava(mutex);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || quint64(st.st_ino) != inode)
-            return false;
-        ::shutdown(fd, SHUT_RDWR);
-        return true;
-    }
-};
 
 QStringList nosDoServidor(const QString &server)
 {
