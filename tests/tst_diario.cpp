@@ -235,6 +235,41 @@ private Q_SLOTS:
         QCOMPARE(concluido.constFirst().constFirst().toInt(), 3);
     }
 
+    // The first lookup after the store went silent waits its limit, finds
+    // the store gone and is answered from the station's copy: the waiter
+    // sees the product, not an error.
+    void primeiraConsultaNoSilencioUsaACopia_data()
+    {
+        QTest::addColumn<int>("consulta");
+        QTest::newRow("código digitado") << 0;
+        QTest::newRow("localizador") << 1;
+        QTest::newRow("funcionário") << 2;
+        QTest::newRow("atendentes") << 3;
+    }
+    void primeiraConsultaNoSilencioUsaACopia()
+    {
+        QFETCH(int, consulta);
+        QVERIFY(!m_loja->foraDoAr());
+        g_silencio = true;
+        QString achado;
+        switch (consulta) {
+        case 0:
+            achado = m_loja->produtosDigitados(QStringLiteral("789100"), 1, 2, 0).first.value(0).produto;
+            break;
+        case 1:
+            achado = m_loja->buscarProdutos(0, QStringLiteral("CHOCO")).value(0).produto;
+            break;
+        case 2:
+            achado = m_loja->funcionario(QStringLiteral("000002")).value_or(Funcionario{}).nome;
+            break;
+        default:
+            achado = m_loja->atendentes().value(0).nome;
+        }
+        QVERIFY(m_loja->foraDoAr());
+        const QStringList esperados{QStringLiteral("CHOPP"), QStringLiteral("CHOCOLATE QUENTE"), QStringLiteral("BETO"), QStringLiteral("ANA")};
+        QCOMPARE(achado, esperados.at(consulta));
+    }
+
     // A commit whose answer never came: the item stays in the journal, and
     // once the store answers its mark says it is in: nothing recorded twice,
     // nobody had to look.

@@ -346,16 +346,14 @@ const CatalogoNaMemoria &Loja::catalogo() const
 
 QList<Produto> Loja::buscarProdutos(int modo, const QString &texto)
 {
-    if (usarCopia())
-        return catalogo().buscar(modo, texto);
-    return m_loja.executar([modo, texto](ConexaoBanco &c) { return ProdutosStore(c).buscar(modo, texto); });
+    return lojaOuCopia([&] { return m_loja.executar([modo, texto](ConexaoBanco &c) { return ProdutosStore(c).buscar(modo, texto); }); },
+                       [&] { return catalogo().buscar(modo, texto); });
 }
 
 QList<Produto> Loja::produtosPorCodigo(const QString &codigo)
 {
-    if (usarCopia())
-        return catalogo().porCodigo(codigo);
-    return m_loja.executar([codigo](ConexaoBanco &c) { return ProdutosStore(c).porCodigo(codigo); });
+    return lojaOuCopia([&] { return m_loja.executar([codigo](ConexaoBanco &c) { return ProdutosStore(c).porCodigo(codigo); }); },
+                       [&] { return catalogo().porCodigo(codigo); });
 }
 
 std::pair<QList<Produto>, int> Loja::produtosDigitados(const QString &texto, int modoCodigo, int modoBarras, int modoNome)
@@ -370,44 +368,48 @@ std::pair<QList<Produto>, int> Loja::produtosDigitados(const QString &texto, int
         achados = porNome(texto);
         return std::pair{achados, achados.size() > 1 ? modoNome : modoCodigo};
     };
-    if (usarCopia()) {
-        const CatalogoNaMemoria &c = catalogo();
-        return escolher([&](const QString &t) { return c.porCodigo(t); }, [&](const QString &t) { return c.porCodBarra(t); },
-                        [&](const QString &t) { return c.porNome(t); });
-    }
-    // One call to the store for the three searches.
-    return m_loja.executar([escolher](ConexaoBanco &c) {
-        ProdutosStore p(c);
-        return escolher([&](const QString &t) { return p.porCodigo(t); }, [&](const QString &t) { return p.porCodBarra(t); },
-                        [&](const QString &t) { return p.porNome(t); });
-    });
+    return lojaOuCopia(
+        [&] {
+            // One call to the store for the three searches.
+            return m_loja.executar([escolher](ConexaoBanco &c) {
+                ProdutosStore p(c);
+                return escolher([&](const QString &t) { return p.porCodigo(t); }, [&](const QString &t) { return p.porCodBarra(t); },
+                                [&](const QString &t) { return p.porNome(t); });
+            });
+        },
+        [&] {
+            const CatalogoNaMemoria &c = catalogo();
+            return escolher([&](const QString &t) { return c.porCodigo(t); }, [&](const QString &t) { return c.porCodBarra(t); },
+                            [&](const QString &t) { return c.porNome(t); });
+        });
 }
 
 int Loja::larguraObservacao()
 {
-    if (usarCopia())
-        return m_largura.value_or(kLarguraComplementoPadrao);
-    m_largura = m_loja.executar([](ConexaoBanco &c) { return ItensStore(c).larguraComplemento(); });
-    return *m_largura;
+    return lojaOuCopia(
+        [&] {
+            m_largura = m_loja.executar([](ConexaoBanco &c) { return ItensStore(c).larguraComplemento(); });
+            return *m_largura;
+        },
+        [&] { return m_largura.value_or(kLarguraComplementoPadrao); });
 }
 
 QList<Funcionario> Loja::atendentes()
 {
-    if (usarCopia())
-        return m_atendentes;
-    return m_loja.executar([](ConexaoBanco &c) { return FuncionariosStore(c).atendentes(); });
+    return lojaOuCopia([&] { return m_loja.executar([](ConexaoBanco &c) { return FuncionariosStore(c).atendentes(); }); },
+                       [&] { return m_atendentes; });
 }
 
 std::optional<Funcionario> Loja::funcionario(const QString &codigo)
 {
-    if (usarCopia()) {
-        for (const Funcionario &f : std::as_const(m_funcionarios)) {
-            if (f.codigo.toUpper() == codigo)
-                return f;
-        }
-        return std::nullopt;
-    }
-    return m_loja.executar([codigo](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); });
+    return lojaOuCopia([&] { return m_loja.executar([codigo](ConexaoBanco &c) { return FuncionariosStore(c).porCodigo(codigo); }); },
+                       [&]() -> std::optional<Funcionario> {
+                           for (const Funcionario &f : std::as_const(m_funcionarios)) {
+                               if (f.codigo.toUpper() == codigo)
+                                   return f;
+                           }
+                           return std::nullopt;
+                       });
 }
 
 QList<ItemConsumo> Loja::itensConsumo(int numero)

@@ -3,6 +3,7 @@
 #include "cabecalho_mesa.h"
 #include "catalogo_memoria.h"
 #include "consumo_store.h"
+#include "erros.h"
 #include "funcionarios_store.h"
 #include "lancamento.h"
 #include "parametros_store.h"
@@ -146,6 +147,22 @@ private:
     QList<int> comAsAbertasAqui(QList<int> abertos) const;
     bool usarCopia() const;
     const CatalogoNaMemoria &catalogo() const;
+    // Asks the store, or the station's copy while the store is out; a call
+    // that finds the store gone (the first one after it went silent, at its
+    // time limit) is answered from the copy as well, not with an error.
+    template <typename DaLoja, typename DaCopia>
+    auto lojaOuCopia(DaLoja &&daLoja, DaCopia &&daCopia)
+    {
+        if (!usarCopia()) {
+            try {
+                return daLoja();
+            } catch (const ErroConexao &) {
+                if (!usarCopia())
+                    throw;
+            }
+        }
+        return daCopia();
+    }
 
     CanalBanco &m_loja;
     CanalBanco &m_pdv;
