@@ -198,7 +198,9 @@ private Q_SLOTS:
 
         QElapsedTimer duracao;
         duracao.start();
-        for (int rodada = 1; duracao.elapsed() < 15000; ++rodada) {
+        // At least two kills whatever the draws (a slow machine makes fewer).
+        const auto acabou = [&] { return duracao.elapsed() >= 15000 && mortes >= 2; };
+        for (int rodada = 1; !acabou(); ++rodada) {
             QProcess estacao;
             QVERIFY(iniciar(estacao, rodada * 1000, false));
             bool viva = true;
@@ -239,7 +241,7 @@ private Q_SLOTS:
                     ++bloqueios;
                     break;
                 }
-                if (duracao.elapsed() >= 15000 && viva) {
+                if (acabou() && viva) {
                     // Time is up: the station says what its last item became
                     // (a folder block may have just ended), then it goes.
                     QElapsedTimer fim;
