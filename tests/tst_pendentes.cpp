@@ -710,13 +710,24 @@ private Q_SLOTS:
 
     // Another program on the station is sending a ticket: not listed, not
     // taken. Killed before its printer answered: the ticket comes back to
-    // the list and prints once.
+    // the list and prints once, marked as a copy only when its first bytes
+    // may have gone out (killed after it started sending, not while the
+    // store still had the item).
+    void sobreviveAoProgramaMorto_data()
+    {
+        QTest::addColumn<bool>("comecou");
+        QTest::newRow("antes do primeiro byte") << false;
+        QTest::newRow("enviando") << true;
+    }
     void sobreviveAoProgramaMorto()
     {
+        QFETCH(bool, comecou);
         QProcess outro;
         outro.setProgram(QCoreApplication::applicationFilePath());
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("TST_PENDENTES_FILHO"), pasta());
+        if (comecou)
+            ambiente.insert(QStringLiteral("TST_PENDENTES_COMECOU"), QStringLiteral("1"));
         outro.setProcessEnvironment(ambiente);
         outro.start();
         QVERIFY(outro.waitForReadyRead(10000));
@@ -730,6 +741,7 @@ private Q_SLOTS:
         const QList<PedidoPendente> lista = pendentes.listar();
         QCOMPARE(lista.size(), 1);
         QCOMPARE(lista.first().produto, QStringLiteral("Bobó de camarão"));
+        QCOMPARE(lista.first().talvezImpresso, comecou);
 
         ImpressoraFalsa impressora;
         // The dead program's printer name is kept; point the ticket here.
@@ -743,6 +755,7 @@ private Q_SLOTS:
         ReenvioPedidos reenvio(pendentes, servico);
         reenvio.tentarVencidos(QDateTime::currentDateTimeUtc());
         QTRY_COMPARE(vezes(impressora, QStringLiteral("Bobó de camarão")), 1);
+        QCOMPARE(impressora.recebido().contains(kReimpressao), comecou);
         QTRY_COMPARE(pendentes.listar().size(), 0);
     }
 };
@@ -774,6 +787,8 @@ int main(int argc, char *argv[])
         p.impressora = QStringLiteral("escpos://127.0.0.1:1");
         if (!pendentes.guardarEnviando(p))
             return 1;
+        if (qEnvironmentVariableIsSet("TST_PENDENTES_COMECOU"))
+            pendentes.comecar(p.id);
         std::printf("guardado\n");
         std::fflush(stdout);
         for (;;)

@@ -25,6 +25,8 @@ namespace {
 
 const QLatin1String kSufixo(".json");
 const QLatin1String kEnviando(".enviando.");
+// After a claim's name while nothing of it has gone to the printer.
+const QLatin1String kAntes(".antes");
 
 // Held while the folder changes. A system lock: let go of by the system
 // when its holder dies, so no lock outlives a crash or a power cut. The
@@ -259,6 +261,26 @@ QString PedidosPendentes::arquivoMeu(const QString &id) const
     return arquivoEnviando(id, instancia());
 }
 
+QString PedidosPendentes::arquivoMeuAntes(const QString &id) const
+{
+    return arquivoMeu(id) + kAntes;
+}
+
+QString PedidosPendentes::arquivoMeuAtual(const QString &id) const
+{
+    const QString antes = arquivoMeuAntes(id);
+    return QFileInfo::exists(antes) ? antes : arquivoMeu(id);
+}
+
+void PedidosPendentes::comecar(const QString &id)
+{
+    const QString antes = arquivoMeuAntes(id);
+    if (!QFileInfo::exists(antes))
+        return;
+    if (renomear(antes, arquivoMeu(id)))
+        sincronizar();
+}
+
 void PedidosPendentes::sincronizar() const
 {
     if (!sincronizarPasta(m_pasta))
@@ -339,7 +361,7 @@ bool PedidosPendentes::guardarNovo(PedidoPendente &pedido, bool enviando, QStrin
             *erro = QStringLiteral("a trava do programa em %1 não pôde ser criada").arg(QDir::toNativeSeparators(pastaInstancias(m_pasta)));
         return false;
     }
-    if (!gravarArquivo(enviando ? arquivoMeu(pedido.id) : arquivo(pedido.id), paraJson(pedido), erro))
+    if (!gravarArquivo(enviando ? arquivoMeuAntes(pedido.id) : arquivo(pedido.id), paraJson(pedido), erro))
         return false;
     sincronizar();
     return true;
@@ -363,12 +385,12 @@ std::optional<PedidoPendente> PedidosPendentes::reservar(const QString &id)
 // (discarded), nothing left to do for it.
 bool PedidosPendentes::semArquivo(const QString &id) const
 {
-    return QFileInfo(m_pasta).isDir() && !QFileInfo::exists(arquivoMeu(id));
+    return QFileInfo(m_pasta).isDir() && !QFileInfo::exists(arquivoMeu(id)) && !QFileInfo::exists(arquivoMeuAntes(id));
 }
 
 bool PedidosPendentes::concluirAgora(const QString &id)
 {
-    if (!QFile::remove(arquivoMeu(id)) && !semArquivo(id))
+    if (!QFile::remove(arquivoMeuAtual(id)) && !semArquivo(id))
         return false;
     sincronizar();
     return true;
@@ -385,7 +407,7 @@ void PedidosPendentes::concluir(const QString &id)
 bool PedidosPendentes::devolverAgora(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc,
                                      bool talvezImpresso)
 {
-    const QString meu = arquivoMeu(id);
+    const QString meu = arquivoMeuAtual(id);
     std::optional<PedidoPendente> p = lerArquivo(meu);
     if (!p)
         return semArquivo(id);
@@ -438,7 +460,10 @@ QStringList PedidosPendentes::abandonados(std::map<QString, std::unique_ptr<Trav
     const QStringList marcados = QDir(m_pasta).entryList({QStringLiteral("*.json.enviando.*")}, QDir::Files);
     for (const QString &nome : marcados) {
         const qsizetype k = nome.lastIndexOf(kEnviando);
-        if (remetenteMorto(m_pasta, nome.mid(k + kEnviando.size()), livres))
+        QString remetente = nome.mid(k + kEnviando.size());
+        if (remetente.endsWith(kAntes))
+            remetente.chop(kAntes.size());
+        if (remetenteMorto(m_pasta, remetente, livres))
             r.append(nome);
     }
     return r;
@@ -459,8 +484,9 @@ void PedidosPendentes::recuperarAbandonados()
         const qsizetype k = nome.lastIndexOf(kEnviando);
         const QString caminho = m_pasta + QLatin1Char('/') + nome;
         // Its sender died while it was on its way: the printer may have
-        // printed it, so the next copy says so.
-        std::optional<PedidoPendente> p = lerArquivo(caminho);
+        // printed it, so the next copy says so. Not when it died before the
+        // first byte left.
+        std::optional<PedidoPendente> p = nome.endsWith(kAntes) ? std::nullopt : lerArquivo(caminho);
         if (p && !p->talvezImpresso) {
             p->talvezImpresso = true;
             if (!gravarArquivo(caminho, paraJson(*p), nullptr)) {

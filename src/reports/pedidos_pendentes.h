@@ -58,11 +58,17 @@ public:
     static QString pastaPadrao();
     const QString &pasta() const { return m_pasta; }
 
-    // Keeps a ticket that is about to be sent, already marked as being sent
-    // by this process: if the program dies before the printer answers it is
-    // found on the next start. Sets pedido.id when empty. False (and erro)
-    // when the folder cannot be written.
+    // Keeps a ticket that is about to be sent, already claimed by this
+    // process: if the program dies before the printer answers it is found
+    // on the next start. Until comecar(id), nothing of it has gone to the
+    // printer, and a run that dies then leaves it unmarked (no first copy
+    // can have come out). Sets pedido.id when empty. False (and erro) when
+    // the folder cannot be written.
     bool guardarEnviando(PedidoPendente &pedido, QString *erro = nullptr);
+    // Its first bytes are about to go to the printer: from now on a run
+    // that dies leaves it "maybe printed". Best effort: a claim left as it
+    // was prints unmarked, as it would have anyway.
+    void comecar(const QString &id);
     // Keeps a ticket in the list, waiting (one that could not be kept
     // before); the same results.
     bool guardarEsperando(PedidoPendente &pedido, QString *erro = nullptr);
@@ -93,6 +99,9 @@ private:
     QString arquivo(const QString &id) const;
     QString arquivoEnviando(const QString &id, const QString &remetente) const;
     QString arquivoMeu(const QString &id) const;
+    QString arquivoMeuAntes(const QString &id) const;
+    // The claim's file as it is now: before or after comecar().
+    QString arquivoMeuAtual(const QString &id) const;
     bool semArquivo(const QString &id) const;
     bool concluirAgora(const QString &id);
     bool devolverAgora(const QString &id, const QString &motivo, const QDateTime &proximaTentativaUtc, bool talvezImpresso);

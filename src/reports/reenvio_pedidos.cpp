@@ -126,7 +126,7 @@ void ReenvioPedidos::enviar(PedidoPendente pedido, bool guardado, const DestinoI
                            if (retorno)
                                retorno(r);
                        },
-                       registrarNoDisco(id, 0, destino.descricao()));
+                       registrarNoDisco(id, 0, destino.descricao()), [pendentes = m_pendentes, id]() mutable { pendentes.comecar(id); });
 }
 
 bool ReenvioPedidos::enviar(PedidoPendente pedido, const DestinoImpressao &destino, QObject *contexto,

@@ -160,6 +160,7 @@ struct ServicoImpressao::Trabalho
     DocumentoImpresso documento;
     DestinoImpressao destino;
     Retorno aoFim;
+    std::function<void()> aoComecar;
 };
 
 // The way back to the service; servico is cleared when the service goes, so
@@ -200,7 +201,7 @@ void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpres
 }
 
 void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno,
-                                Retorno aoFim)
+                                Retorno aoFim, std::function<void()> aoComecar)
 {
     const DestinoImpressao real = resolver(destino);
     const quint64 id = m_proximoId++;
@@ -213,7 +214,7 @@ void ServicoImpressao::imprimir(DocumentoImpresso documento, const DestinoImpres
         t = std::make_unique<ThreadTrabalho>(QStringLiteral("impressão em %1").arg(real.descricao()),
                                              ThreadTrabalho::Prioridade::Fundo);
     }
-    t->enfileirar([trabalho = Trabalho{id, std::move(documento), real, std::move(aoFim)}, canal = m_canal,
+    t->enfileirar([trabalho = Trabalho{id, std::move(documento), real, std::move(aoFim), std::move(aoComecar)}, canal = m_canal,
                    escritor = m_escritor] { trabalhar(trabalho, *canal, escritor); });
 
     if (m_prazoResposta > 0)
@@ -227,6 +228,13 @@ ResultadoImpressao ServicoImpressao::imprimirAgora(const DocumentoImpresso &docu
 
 void ServicoImpressao::trabalhar(const Trabalho &t, Canal &canal, const Escritor &escritor)
 {
+    if (t.aoComecar) {
+        try {
+            t.aoComecar();
+        } catch (...) {
+            qWarning("Falha ao registrar o início da impressão %llu.", t.id);
+        }
+    }
     const ResultadoImpressao r = executar(escritor, t.documento, t.destino);
     if (t.aoFim) {
         try {

@@ -70,8 +70,10 @@ public:
     // answers: after the answer time has passed, and after the service has
     // gone too. For bookkeeping that must follow the device's own result
     // (the outbox of tickets not printed).
+    // aoComecar, when given, runs on the worker thread right before the
+    // first byte goes to the device.
     void imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, QObject *contexto, Retorno retorno,
-                  Retorno aoFim);
+                  Retorno aoFim, std::function<void()> aoComecar = {});
     void imprimir(DocumentoImpresso documento, const DestinoImpressao &destino, Retorno retorno)
     {
         imprimir(std::move(documento), destino, this, std::move(retorno));
