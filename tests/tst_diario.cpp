@@ -6,6 +6,7 @@
 // SQLite file that can go silent (its statements hang, as on a dead link)
 // or hang in its commit (the commit is made, its answer comes too late).
 #include "apoio/bancos_teste.h"
+#include "apoio/retransmissor.h"
 #include "canal_banco.h"
 #include "diario_lancamentos.h"
 #include "envio_lancamentos.h"
@@ -268,6 +269,43 @@ private Q_SLOTS:
         QVERIFY(m_loja->foraDoAr());
         const QStringList esperados{QStringLiteral("CHOPP"), QStringLiteral("CHOCOLATE QUENTE"), QStringLiteral("BETO"), QStringLiteral("ANA")};
         QCOMPARE(achado, esperados.at(consulta));
+    }
+
+    // A store on a slow link: a whole batch of the journal takes longer
+    // than the time limit and is given up (the server rolls it back); the
+    // batches shrink until they fit, instead of the same one sent and given
+    // up for ever, and every item goes in once.
+    void loteLentoDiminui()
+    {
+        // Firebird: a call given up is cancelled on the server (MariaDB's
+        // would go on and commit behind the station's back).
+        CRIAR_BANCO_OU_PULAR(loja, Motor::Firebird, BaseEsquema::Loja);
+        loja->exec(QStringLiteral("insert into r000001 (codigo, data, hora, cod_funcionario) values (7, '2026-12-12', '20:00:00', '000001')"));
+        Retransmissor rede(QStringLiteral("127.0.0.1"), quint16(loja->server().section(QLatin1Char(':'), -1).toUInt()));
+        ConfigConexao config = loja->config();
+        config.definir(QStringLiteral("Server"), rede.endereco());
+        CanalBanco canal(CanalBanco::Lado::Loja, QStringLiteral("diario_lento"));
+        canal.definirConfig(config);
+        canal.definirIntervaloSonda(200);
+        QTemporaryDir pasta;
+        Loja l(canal, canal);
+        l.usarDiario(pasta.filePath(QStringLiteral("diario")));
+        l.iniciar();
+        rede.cortar();
+        try {
+            l.numerosAbertos();
+        } catch (const ErroConexao &) {
+        }
+        QVERIFY(l.foraDoAr());
+        for (int i = 0; i < 30; ++i) {
+            Lancamento li = item(7, QStringLiteral("CHOPP %1").arg(i));
+            QCOMPARE(l.gravar(li).destino, Loja::Destino::NoDiario);
+        }
+        rede.definirAtraso(15); // a batch of 25: several seconds; one item: well under 1 s
+        rede.voltar();
+        QTRY_COMPARE_WITH_TIMEOUT(l.itensGuardados(), 0, 60000);
+        QCOMPARE(loja->valor(QStringLiteral("select count(*) from r000002 where cod_mesa = 7")).toInt(), 30);
+        QCOMPARE(loja->valor(QStringLiteral("select count(distinct id) from vuvavir_lancamento")).toInt(), 30);
     }
 
     // A commit whose answer never came: the item stays in the journal, and

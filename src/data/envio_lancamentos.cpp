@@ -51,7 +51,7 @@ void EnvioLancamentos::enviar(int tempoMs)
     QElapsedTimer relogio;
     relogio.start();
     while (true) {
-        const QList<Lancamento> lote = m_diario.listar(kLote);
+        const QList<Lancamento> lote = m_diario.listar(m_tamanhoLote);
         if (lote.isEmpty()) {
             terminarSessao();
             return;
@@ -152,6 +152,10 @@ void EnvioLancamentos::enviar(int tempoMs)
             emit recusado(texto);
         }
         emit progresso(m_sessao.enviados, m_sessao.total);
+        if (falha && feitos->gravados.isEmpty() && feitos->recusados.isEmpty())
+            m_tamanhoLote = std::max(1, m_tamanhoLote / 2);
+        else if (!falha)
+            m_tamanhoLote = std::min(int(kLote), m_tamanhoLote * 2);
         if (falha) {
             qCWarning(lcPedidos).noquote() << QStringLiteral("Envio dos itens guardados interrompido (%1 de %2): %3")
                                                   .arg(m_sessao.enviados)

@@ -62,5 +62,9 @@ private:
     DiarioLancamentos &m_diario;
     QTimer m_relogio;
     Sessao m_sessao;
+    // Halved after a batch that timed out with nothing in (a slow store
+    // would otherwise give up the same batch for ever), grown back after
+    // each one that went in whole.
+    int m_tamanhoLote = kLote;
     bool m_emCurso = false;
 };

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 // Lives on the relay's thread; the Retransmissor calls it with blocking
 // queued calls.
@@ -49,6 +50,7 @@ public:
     }
 
     quint16 m_porta = 0;
+    int m_atrasoMs = 0;
 
 private:
     struct Par
@@ -113,8 +115,18 @@ private:
             }
             par.servidor->write(dados);
         }
-        if (m_modo == Retransmissor::Modo::Normal && par.servidor->bytesAvailable() > 0)
-            par.programa->write(par.servidor->readAll());
+        if (m_modo == Retransmissor::Modo::Normal && par.servidor->bytesAvailable() > 0) {
+            const QByteArray volta = par.servidor->readAll();
+            if (m_atrasoMs > 0) {
+                // Equal delays fire in the order set: the bytes keep theirs.
+                QTimer::singleShot(m_atrasoMs, Qt::PreciseTimer, this, [programa = par.programa, volta] {
+                    if (programa)
+                        programa->write(volta);
+                });
+            } else {
+                par.programa->write(volta);
+            }
+        }
     }
 
     void cortarTudo()
@@ -172,6 +184,11 @@ QString Retransmissor::endereco() const { return QStringLiteral("127.0.0.1:%1").
 void Retransmissor::definirModo(Modo modo)
 {
     QMetaObject::invokeMethod(m_trabalho, [this, modo] { m_trabalho->definirModo(modo); }, Qt::BlockingQueuedConnection);
+}
+
+void Retransmissor::definirAtraso(int ms)
+{
+    QMetaObject::invokeMethod(m_trabalho, [this, ms] { m_trabalho->m_atrasoMs = ms; }, Qt::BlockingQueuedConnection);
 }
 
 void Retransmissor::cortarAoVer(const QByteArray &trecho)

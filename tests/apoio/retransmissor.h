@@ -39,6 +39,9 @@ public:
     void cortar() { definirModo(Modo::Cortado); }
     void voltar() { definirModo(Modo::Normal); }
     void definirModo(Modo modo);
+    // Every answer from the server reaches the program ms later: a slow
+    // store on a slow link, each round trip paying it.
+    void definirAtraso(int ms);
 
     // Cuts every link, as cortar(), the moment the program sends bytes that
     // contain trecho (case-insensitive), before they reach the server:
