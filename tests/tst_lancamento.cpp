@@ -748,11 +748,17 @@ private slots:
         item.produto = QStringLiteral("CAFÉ COM LEITE");
         QList<int> vistosAntes;
         gravacao.gravar(item, [&] {
-            // Long enough for a commit that did not wait to show.
+            // Long enough for a commit that did not wait to show. Runs on
+            // the station's disk worker: a connection of its own.
+            ConexaoBanco olhar(QStringLiteral("antes_do_commit"));
+            olhar.definirConfig(t.loja->config());
             QElapsedTimer relogio;
             relogio.start();
-            while (relogio.elapsed() < 150)
-                vistosAntes << itens();
+            while (relogio.elapsed() < 150) {
+                Consulta q(olhar, QStringLiteral("select count(*) from r000002"));
+                q.executar();
+                vistosAntes << (q.proxima() ? q.valor(0).toInt() : -1);
+            }
         });
         QVERIFY(!vistosAntes.isEmpty());
         QCOMPARE(vistosAntes, QList<int>(vistosAntes.size(), 0));

@@ -16,9 +16,12 @@
 #include "registro.h"
 #include "repeticao.h"
 #include "tabelas_terminal.h"
+#include "thread_trabalho.h"
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <chrono>
 #include <condition_variable>
@@ -26,7 +29,7 @@
 
 namespace {
 
-// Opened by the window's thread once the ticket is in the outbox; the
+// Opened by the disk worker once the ticket is in the outbox; the
 // worker commits only after that, so a crash after the commit always finds
 // the ticket, while the outbox's disk writes overlap the store's round trips.
 class Portao
@@ -86,7 +89,8 @@ std::optional<CopiaLida> lerCopiaGuardada(const QString &arquivo)
 
 } // namespace
 
-Loja::Loja(CanalBanco &loja, CanalBanco &pdv, QObject *parent) : QObject(parent), m_loja(loja), m_pdv(pdv)
+Loja::Loja(CanalBanco &loja, CanalBanco &pdv, QObject *parent)
+    : QObject(parent), m_loja(loja), m_pdv(pdv)
 {
 }
 
@@ -467,8 +471,9 @@ Loja::Gravacao Loja::gravar(Lancamento &l, const std::function<void()> &antesDoC
     bool noDiario = false; // l is on the journal's disk
     QString erroDiario;
     bool jaRodou = false;
-    // Runs once, on this thread: the item into the journal, then what the
-    // caller does meanwhile (its ticket into the outbox).
+    // Runs once, on the disk worker while the store works (or on this
+    // thread when the store is out): the item into the journal, then what
+    // the caller does meanwhile (its ticket into the outbox).
     const auto antes = [&] {
         if (std::exchange(jaRodou, true))
             return;
@@ -516,13 +521,34 @@ Loja::Gravacao Loja::gravar(Lancamento &l, const std::function<void()> &antesDoC
             return r;
         });
     };
+    // The disk writes go to the disk worker once the store has the work;
+    // nothing here is left before they are done (they use this frame).
+    QSemaphore discoFeito;
+    bool naFila = false;
+    const auto esperarDisco = [&] {
+        if (std::exchange(naFila, false))
+            discoFeito.acquire();
+    };
+    const auto aoSair = qScopeGuard(esperarDisco);
     ResultadoLancamento r;
     try {
-        r = m_loja.executarEnquanto(trabalho, [&antes, portao] {
-            antes();
-            portao->abrir();
+        if (!m_disco)
+            m_disco = std::make_unique<ThreadTrabalho>(QStringLiteral("disco dos itens"));
+        r = m_loja.executarEnquanto(trabalho, [&] {
+            naFila = true;
+            m_disco->enfileirar([&antes, portao, &discoFeito] {
+                try {
+                    antes();
+                } catch (...) {
+                    qCWarning(lcPedidos) << "Falha ao guardar o item e o pedido da cozinha no disco desta estação.";
+                }
+                portao->abrir();
+                discoFeito.release();
+            });
         });
+        esperarDisco();
     } catch (const ErroConexao &) {
+        esperarDisco();
         // Out of reach, or an answer that never came: once in the journal,
         // its mark will say whether it is in.
         antes();
@@ -530,6 +556,7 @@ Loja::Gravacao Loja::gravar(Lancamento &l, const std::function<void()> &antesDoC
             return guardado();
         throw;
     } catch (...) {
+        esperarDisco();
         // Refused: not stored anywhere.
         if (noDiario)
             m_diario->remover(l);

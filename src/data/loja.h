@@ -22,6 +22,7 @@
 class CanalBanco;
 class DiarioLancamentos;
 class EnvioLancamentos;
+class ThreadTrabalho;
 
 // The store as the windows see it: every method runs its work on the right
 // database's channel (the main store, or the point-of-sale database) and
@@ -170,6 +171,10 @@ private:
     bool m_marcas = false;
     QString m_arquivoCopia;
     std::unique_ptr<EnvioLancamentos> m_envio;
+    // The journal's and the outbox's synced writes of an item recorded
+    // online, while the store takes it: the window keeps painting through
+    // them as through the store's round trips.
+    std::unique_ptr<ThreadTrabalho> m_disco;
 
     // The last readings, for the time the store is out.
     QList<int> m_abertos;
