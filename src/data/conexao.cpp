@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <utility>
 
-
 namespace {
 
 QString sim(const QString &v) { return v.compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Yes") : QString(); }
